@@ -1,0 +1,74 @@
+#include "link/RXTX.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+
+TRXTX::TRXTX(QObject* owner, TByteLink* link, TZelvoBroadcaster* broadcaster,
+             std::atomic<bool>* linkConnected)
+    : QObject(owner), FBroadcaster(broadcaster), FBTMethod(link), FLinkConnected(linkConnected) {
+    if (FBroadcaster) FBroadcaster->Subscribe(this);
+}
+
+int32_t TRXTX::Transmit(const uint8_t* data, int32_t count) {
+    std::lock_guard lock(FSendLock);
+    FBTMethod->SendBuffer(data, count);
+    return count;
+}
+
+int32_t TRXTX::Receive(uint8_t* buffer, int32_t count) {
+    return FBTMethod->ReceiveBuffer(buffer, count, kReceiveTimeoutMs);
+}
+
+int32_t TRXTX::ReceiveOnce(uint8_t* buffer, int32_t count) {
+    return FBTMethod->ReceiveOnce(buffer, count, kReceiveTimeoutMs);
+}
+
+bool TRXTX::Purge() {
+    plat::Stopwatch watch = plat::Stopwatch::StartNew();
+    uint8_t byte = 0;
+    while (FBTMethod->ReceiveBuffer(&byte, 1, kPurgeSilenceMs) != 0) {
+        if (watch.ElapsedMs() >= kPurgeBoundMs) return false;
+    }
+    return true;
+}
+
+bool TRXTX::TakeLink(const std::atomic<bool>* cancel) {
+    for (;;) {
+        if (TryTakeLink()) return true;
+        if (!plat::Clock::SleepMs(1, cancel)) return false;
+    }
+}
+
+bool TRXTX::TryTakeLink() {
+    bool expected = true;
+    return FLinkFree.compare_exchange_strong(expected, false);
+}
+
+void TRXTX::ShowPortException(const std::exception& e) {
+    auto* fe = dynamic_cast<const plat::Exception*>(&e);
+    if (fe && fe->ClassName() == "EComPort") {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(
+            "COM port doesn't open or used by other application \n"
+            "COM порт не выбран или используется  другим приложением"));
+        return;
+    }
+    plat::Dialogs::ShowException(e);
+}
+
+void TRXTX::ShowLinkError(const std::string& kind, const int32_t counts[2]) {
+    if (kind.empty()) return;
+    if (kind[0] == 'E') {
+        if (FLinkConnected) FLinkConnected->store(false);
+        plat::Dialogs::ShowMessage(
+            QString::fromUtf8(
+                "Converter doesn't respond. Please check supply voltage,COM port cable, "
+                "Bluetooth adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, "
+                "кабель COM порта, адаптер Bluetooth\n\n\n") +
+            QString::number(counts[0]) + QString::fromUtf8(" of/из ") +
+            QString::number(counts[1]) + QString::fromUtf8(" Recieved/Получено"));
+    } else if (kind[0] == 'V') {
+        plat::Dialogs::ShowMessage(
+            QString::fromUtf8("Verification error.\n\nОшибка верификации.\n\n\n"));
+    }
+}

@@ -1,0 +1,62 @@
+// Synchronous dialogs: message box, confirmation and the application's exception box.
+//
+// Call on the UI thread only (workers hand over through plat::Synchronize). Texts are
+// shown as plain text: device names, file names and error texts come from outside and are
+// never read as markup.
+//
+// Tests install a DialogRecorder: while one exists, no dialog is shown; each call is
+// recorded and confirmations take the queued answers (then the default answer).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <exception>
+#include <vector>
+
+namespace plat {
+
+namespace Dialogs {
+void ShowMessage(const QString& text);
+// Yes/No; true for Yes.
+bool Confirm(const QString& text);
+// The application's exception box: the message text of a framework exception, or the
+// what() text of any other exception.
+void ShowException(const std::exception& e);
+void ShowException(std::exception_ptr e);
+}  // namespace Dialogs
+
+class DialogRecorder {
+public:
+    enum class Kind { Message, Confirm, Exception };
+    struct Entry {
+        Kind kind;
+        QString text;
+    };
+
+    DialogRecorder();
+    ~DialogRecorder();
+    DialogRecorder(const DialogRecorder&) = delete;
+    DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+    static DialogRecorder* Active();
+
+    void QueueAnswer(bool yes) { answers_.push_back(yes); }
+    void SetDefaultAnswer(bool yes) { defaultAnswer_ = yes; }
+
+    const std::vector<Entry>& Entries() const { return entries_; }
+    QStringList Texts() const;
+    void Clear() { entries_.clear(); }
+
+    // Used by the dialogs layer.
+    void Record(Kind kind, const QString& text) { entries_.push_back({kind, text}); }
+    bool NextAnswer();
+
+private:
+    std::vector<Entry> entries_;
+    std::deque<bool> answers_;
+    bool defaultAnswer_ = true;
+    DialogRecorder* previous_ = nullptr;
+};
+
+}  // namespace plat

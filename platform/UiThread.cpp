@@ -1,0 +1,83 @@
+#include "platform/UiThread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "platform/Clock.h"
+
+namespace plat {
+namespace {
+
+std::atomic<QThread*> uiThread{nullptr};
+
+enum : int { Pending, Running, Done, Abandoned };
+
+struct HandOver {
+    std::function<void()> step;
+    std::atomic<int> state{Pending};
+    std::exception_ptr error;
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+}  // namespace
+
+void InitUiThread() { uiThread.store(QThread::currentThread()); }
+
+bool IsUiThread() {
+    QThread* ui = uiThread.load();
+    if (!ui && QCoreApplication::instance()) ui = QCoreApplication::instance()->thread();
+    return ui == QThread::currentThread();
+}
+
+bool Synchronize(const std::function<void()>& step) {
+    if (IsUiThread()) {
+        if (Clock::ShuttingDown()) return false;
+        step();
+        return true;
+    }
+    if (Clock::ShuttingDown() || !QCoreApplication::instance()) return false;
+
+    auto h = std::make_shared<HandOver>();
+    h->step = step;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [h] {
+            int expected = Pending;
+            if (Clock::ShuttingDown() || !h->state.compare_exchange_strong(expected, Running))
+                return;
+            try {
+                h->step();
+            } catch (...) {
+                h->error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(h->mutex);
+                h->state.store(Done);
+            }
+            h->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(h->mutex);
+    for (;;) {
+        if (h->state.load() == Done) break;
+        if (Clock::ShuttingDown()) {
+            int expected = Pending;
+            // Not started: drop it. Started: it finishes on the UI thread; wait for it,
+            // since it may use what this thread owns.
+            if (h->state.compare_exchange_strong(expected, Abandoned)) return false;
+        }
+        h->cv.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (h->error) std::rethrow_exception(h->error);
+    return true;
+}
+
+}  // namespace plat
