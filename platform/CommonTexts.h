@@ -1,0 +1,25 @@
+// Texts shared by several parts of the program, defined once.
+#pragma once
+
+namespace texts {
+
+// Log chart series titles.
+inline constexpr const char* kSeriesO2 = "O2";
+inline constexpr const char* kSeriesCorr = "Corr";
+inline constexpr const char* kSeriesIat = "IAT";
+inline constexpr const char* kSeriesEct = "ECT";
+inline constexpr const char* kSeriesO2Smoothed = "O2SM";
+inline constexpr const char* kSeriesLogCorr = "LogCorr";
+// Caption of the legend button that shows or hides the point markers of all series.
+inline constexpr const char* kMarkersButton = "*****";
+
+// Axis titles (UTF-8).
+inline constexpr const char* kLogAxisLevel = "Уровень сигнала";
+inline constexpr const char* kLogAxisTime = "Время";
+inline constexpr const char* kTableAxisOutput = "Выход конв.";
+inline constexpr const char* kTableAxisSensor = "Датчик/Sensor";
+
+// The program-state file, opened by its bare name in the current folder.
+inline constexpr const char* kStateFileName = "config.cfg";
+
+}  // namespace texts
