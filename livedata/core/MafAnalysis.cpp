@@ -1,0 +1,95 @@
+#include "livedata/core/MafAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "livedata/core/AutoCorrection.h"
+
+namespace live {
+namespace {
+
+constexpr int32_t kSpikeDelta = 6;
+constexpr int32_t kSpikeRpm = 1500;
+constexpr int kMinSpikes = 5;
+constexpr int64_t kMinRun = 60;
+constexpr int64_t kSettle = 30;  // samples after the run's start left out of the analysis
+
+int32_t Average(const std::vector<int32_t>& v, int64_t e) {
+    int64_t n = static_cast<int64_t>(v.size());
+    int64_t lo = std::max<int64_t>(e - 20, 0), hi = std::min<int64_t>(e + 19, n - 1);
+    int64_t sum = 0;
+    for (int64_t i = lo; i <= hi; ++i) sum += v[static_cast<size_t>(i)];
+    return static_cast<int32_t>(std::trunc(static_cast<double>(sum) / static_cast<double>(hi - lo + 1)));
+}
+
+// Walks the spike range; calls onSpike(l) where a spike starts and returns the count.
+template <class F>
+int WalkSpikes(const Channels& c, int64_t from, int64_t to, F onSpike) {
+    int count = 0;
+    bool inSpike = false;
+    for (int64_t l = from; l <= to; ++l) {
+        size_t i = static_cast<size_t>(l);
+        int32_t d = std::abs(c[kLogCorr][i] - c[kMaf][i]);
+        bool fast = c[kRpm][i] > kSpikeRpm;
+        if (d > kSpikeDelta && !inSpike && fast) {
+            ++count;
+            inSpike = true;
+            onSpike(i);
+        }
+        if (d < kSpikeDelta && inSpike && fast) inSpike = false;
+    }
+    return count;
+}
+
+}  // namespace
+
+void SmoothMaf(Channels& c, int64_t from, int64_t to) {
+    int64_t n = static_cast<int64_t>(std::min(c[kMaf].size(), c[kLogCorr].size()));
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, n);
+    for (int64_t e = from; e < to; ++e) c[kLogCorr][static_cast<size_t>(e)] = Average(c[kMaf], e);
+}
+
+void SmoothO2(Channels& c, int64_t from, int64_t to) {
+    if (from < 20) return;
+    int64_t n = static_cast<int64_t>(std::min(c[kO2].size(), c[kO2Sm].size()));
+    to = std::min(to, n - 19);
+    for (int64_t e = from; e < to; ++e) c[kO2Sm][static_cast<size_t>(e)] = Average(c[kO2], e);
+}
+
+MafAnalysisResult AnalyseMafSmoothing(Channels& c, size_t g,
+                                      const std::function<int32_t(int32_t)>& tpsPercent,
+                                      int32_t& mafSmoothing) {
+    MafAnalysisResult res;
+    for (int ch : {kConverter, kMarker, kMaf, kTps, kRpm, kLogCorr})
+        if (g >= c[ch].size()) return res;
+    const auto& tps = c[kTps];
+    int64_t end = static_cast<int64_t>(g);
+    while (end > 0 && tpsPercent(tps[static_cast<size_t>(end)]) < kWideOpenPercent) --end;
+    int64_t start = end;
+    while (start > 0 && tpsPercent(tps[static_cast<size_t>(start)]) >= kWideOpenPercent) --start;
+    if (end - start < kMinRun) return res;
+
+    auto& logCorr = c[kLogCorr];
+    auto at = [](int64_t i) { return static_cast<size_t>(i); };
+    logCorr[at(start)] = c[kConverter][at(start)];
+    for (int64_t i = start + 1; i < start + kSettle; ++i) logCorr[at(i)] = 50;
+    for (int64_t i = start + kSettle; i <= end; ++i)
+        logCorr[at(i)] = c[kRpm][at(i)] > kSpikeRpm ? c[kConverter][at(i)] : 0;
+    SmoothMaf(c, start + kSettle, end);
+
+    int count = WalkSpikes(c, start + kSettle, end - 40, [](size_t) {});
+    if (count < kMinSpikes) return res;
+    if (mafSmoothing > 1) {
+        --mafSmoothing;
+        res.value = mafSmoothing;
+    } else {
+        res.value = kMafSmoothingAtFloor;
+    }
+    WalkSpikes(c, start + kSettle, end - 40, [&c](size_t l) { c[kMarker][l] = c[kMaf][l]; });
+    res.found = true;
+    return res;
+}
+
+}  // namespace live
