@@ -1,0 +1,119 @@
+// The link object: construction, the Bluetooth component, the paired devices, the socket
+// and the hand-overs to the UI thread.
+#include "link/MyLib/Sw/Bluetooth/BTConfig.h"
+
+#include "link/bluetooth/bluez/Bluez.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/Thread.h"
+#include "platform/UiThread.h"
+
+namespace {
+
+QString ExceptionText(const std::exception& e) {
+    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
+        return QString::fromStdString(fe->Message());
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
+    : QObject(owner), FBroadcaster(broadcaster) {
+    try {
+        FBluetooth = factory ? factory() : bt::bluez::CreateAdapter();
+        if (FBluetooth) FBluetooth->Enable();
+    } catch (const std::exception& e) {
+        ShowMessageOnUi(ExceptionText(e));
+    }
+}
+
+TBTMethod::~TBTMethod() {
+    CancelTasks();
+    // The tasks use this object: none may outlive it. Closing the socket ends a receive
+    // that is still blocked in one of them.
+    CloseSocket();
+    WaitTasksEnded(10000);
+}
+
+void TBTMethod::ShowMessageOnUi(const QString& text) {
+    plat::Synchronize([text] { plat::Dialogs::ShowMessage(text); });
+}
+
+std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
+    if (!FBluetooth) return nullptr;
+    try {
+        if (!FBluetooth->StateConnected()) return nullptr;
+        FBluetooth->DiscoverDevices(2000);
+        FBluetooth->SetSocketTimeout(2000);
+        std::shared_ptr<const TBluetoothDeviceList> list = FBluetooth->PairedDevices();
+        if (!list) return nullptr;
+        FPairedDevices = list;
+        return list;
+    } catch (const std::exception& e) {
+        ShowMessageOnUi(ExceptionText(e));
+        return nullptr;
+    }
+}
+
+std::shared_ptr<bt::Socket> TBTMethod::HoldSocket() const {
+    std::lock_guard lock(FSocketLock);
+    if (!FSocket) throw plat::Exception("Bluetooth: no connection is open");
+    return FSocket;
+}
+
+void TBTMethod::CreateClientSocket(const std::shared_ptr<bt::Device>& device,
+                                   const bt::Uuid& uuid, bool secure) {
+    std::shared_ptr<bt::Socket> old;
+    {
+        std::lock_guard lock(FSocketLock);
+        old = std::move(FSocket);
+        FSocket = nullptr;
+    }
+    if (old) old->Close();
+    if (!FBluetooth) throw plat::Exception("Bluetooth is not available");
+    std::shared_ptr<bt::Socket> made = FBluetooth->CreateClientSocket(device, uuid, secure);
+    std::lock_guard lock(FSocketLock);
+    FSocket = std::move(made);
+}
+
+bool TBTMethod::HasSocket() const {
+    std::lock_guard lock(FSocketLock);
+    return FSocket != nullptr;
+}
+
+void TBTMethod::CloseSocket() {
+    std::shared_ptr<bt::Socket> s;
+    {
+        std::lock_guard lock(FSocketLock);
+        s = FSocket;
+    }
+    if (s) s->Close();
+}
+
+void TBTMethod::SendStatus() {
+    if (!FBroadcaster) return;
+    QString text = FStatusLog;
+    plat::Synchronize([this, &text] {
+        TConnectionTextMsg msg;
+        msg.Text = text;
+        FBroadcaster->Broadcast(&msg);
+    });
+}
+
+void TBTMethod::SendConnected() {
+    if (!FBroadcaster) return;
+    plat::Synchronize([this] {
+        TBroadcastMsg msg;
+        msg.MsgID = msgConnected;
+        FBroadcaster->Broadcast(&msg);
+    });
+}
+
+bool TBTMethod::Cancelled() const { return plat::Task::CurrentCancelled(); }
+
+bool TBTMethod::Pause(int64_t ms) {
+    plat::Task* task = plat::Task::Current();
+    return plat::Clock::SleepMs(ms, task ? &task->CancelFlag() : nullptr);
+}

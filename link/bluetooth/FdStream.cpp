@@ -1,0 +1,127 @@
+#include "link/bluetooth/FdStream.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/Thread.h"
+
+namespace bt {
+namespace {
+
+// Longest real slice of one poll, so that a change of the clock's speed or the shutdown
+// gate is seen soon.
+constexpr double kSliceRealMs = 50.0;
+
+}  // namespace
+
+FdStream::FdStream() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+FdStream::~FdStream() {
+    int fd = fd_.exchange(-1);
+    if (fd >= 0) ::close(fd);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void FdStream::RaiseErrno(const std::string& what, int err) {
+    throw plat::Exception(what + ": " + std::strerror(err));
+}
+
+void FdStream::Attach(int fd) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    fd_.store(fd);
+    // A close that came before the descriptor was there still ends the connection.
+    if (closed_.load()) ::shutdown(fd, SHUT_RDWR);
+}
+
+void FdStream::CheckOpen() const {
+    if (closed_.load()) throw plat::Exception("Bluetooth socket is closed");
+}
+
+bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
+    int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
+    for (;;) {
+        CheckOpen();
+        // A cancelled task or a closing program must not sit out the time-out (and an
+        // empty result would only make the receive loop ask again).
+        if (plat::Task::CurrentCancelled()) throw plat::Exception("Bluetooth: cancelled");
+        int64_t left = deadline - plat::Clock::NowMs();
+        double realMs = std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(),
+                                 kSliceRealMs);
+        pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+        timespec ts;
+        ts.tv_sec = time_t(realMs / 1000);
+        ts.tv_nsec = long(std::fmod(realMs, 1000.0) * 1e6);
+        int r = ppoll(fds, wakeFd_ >= 0 ? 2 : 1, &ts, nullptr);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno("Bluetooth socket", errno);
+        }
+        CheckOpen();
+        if (fds[0].revents != 0) return true;  // ready, or an error the next call reports
+        if (left <= 0) return false;
+    }
+}
+
+void FdStream::Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs) {
+    std::lock_guard lock(sendLock_);
+    CheckOpen();
+    int fd = fd_.load();
+    if (fd < 0) throw plat::Exception("Bluetooth socket is not connected");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!Wait(fd, POLLOUT, timeoutMs))
+                throw plat::Exception("Bluetooth socket: send timed out");
+            continue;
+        }
+        CheckOpen();
+        RaiseErrno("Bluetooth socket send", n < 0 ? errno : EPIPE);
+    }
+}
+
+std::vector<uint8_t> FdStream::Receive(int32_t timeoutMs) {
+    CheckOpen();
+    int fd = fd_.load();
+    if (fd < 0) throw plat::Exception("Bluetooth socket is not connected");
+    int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
+    for (;;) {
+        uint8_t buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) return std::vector<uint8_t>(buf, buf + n);
+        CheckOpen();
+        if (n == 0) throw plat::Exception("Bluetooth connection closed by the device");
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno("Bluetooth socket receive", errno);
+        int64_t left = deadline - plat::Clock::NowMs();
+        if (left <= 0 || !Wait(fd, POLLIN, int32_t(left))) return {};
+    }
+}
+
+void FdStream::Close() {
+    if (closed_.exchange(true)) return;
+    int fd = fd_.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    if (wakeFd_ >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+}  // namespace bt

@@ -1,0 +1,54 @@
+// The byte stream under a socket that rests on a file descriptor (an RFCOMM socket, or
+// the program side of a simulator's socket pair).
+//
+// Waits are poll-based and measured in program time (plat::Clock): a wait of t program
+// milliseconds lasts t / Clock::Speed() real milliseconds. Close() may come from any
+// thread: it shuts the connection down at once and wakes every wait, which then raises;
+// the descriptor itself is released by the destructor, when nobody uses it any more, so
+// it can never be reused under a running call.
+//
+// Failures raise plat::Exception. Sends are serialised; one receiver at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace bt {
+
+class FdStream {
+public:
+    FdStream();
+    ~FdStream();
+    FdStream(const FdStream&) = delete;
+    FdStream& operator=(const FdStream&) = delete;
+
+    // Takes the descriptor over (made non-blocking). At most once.
+    void Attach(int fd);
+    int Fd() const { return fd_.load(); }
+    bool Closed() const { return closed_.load(); }
+
+    // Waits until fd is ready for `events` (POLLIN/POLLOUT) or timeoutMs pass.
+    // True when ready, false on time-out; raises when closed meanwhile, when the calling
+    // task is cancelled or when the program is closing.
+    bool Wait(int fd, short events, int32_t timeoutMs);
+
+    void Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs);
+    std::vector<uint8_t> Receive(int32_t timeoutMs);
+    void Close();
+
+    // Raises plat::Exception("<what>: <errno text>").
+    [[noreturn]] static void RaiseErrno(const std::string& what, int err);
+
+private:
+    void CheckOpen() const;
+
+    std::atomic<int> fd_{-1};
+    int wakeFd_ = -1;
+    std::atomic<bool> closed_{false};
+    std::mutex sendLock_;
+};
+
+}  // namespace bt
