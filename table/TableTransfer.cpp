@@ -1,0 +1,116 @@
+// The table object's side of the transfers: starting the threads, the RAM upload, the live
+// correction and TPS smoothing commands, and the switch cells.
+#include <exception>
+
+#include "link/Protocol.h"
+#include "link/RXTX.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "table/TableTransferThreads.h"
+#include "table/Table_IAT_ECT_CORR.h"
+
+namespace {
+
+const char* const kNotConnected = "Converter is not connected";
+const char* const kWaitingForLogger =
+    "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
+    "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
+
+}  // namespace
+
+bool Table::Connected() const { return FRxTx && FRxTx->FConnected.load() != 0; }
+
+void Table::AcceptReadTable(const uint8_t* bytes) {
+    for (int i = 0; i < tab::kCells; ++i) FTabImage[i] = bytes[i];
+    ShowSettings(1);
+    DrawTableChart();
+    RestartHistory();
+}
+
+bool Table::TakeLinkForTransfer() {
+    // A transfer holds the link-free flag from start to end, so that neither the live-data
+    // reader nor a second transfer reads the link beside it.
+    if (FRxTx->TryTakeLink()) return true;
+    plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
+    return false;
+}
+
+void Table::ReadFromConverter() {
+    if (!Connected()) {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
+        return;
+    }
+    if (!TakeLinkForTransfer()) return;
+    TrackTransfer(plat::Thread::Start<TReadTabFromConverterThread>(FRxTx, this, FAlive,
+                                                                   FOnProgress, FOnMessage));
+}
+
+void Table::WriteToConverter() {
+    if (!Connected()) {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
+        return;
+    }
+    if (!TakeLinkForTransfer()) return;
+    TrackTransfer(plat::Thread::Start<TWriteTabToConverterThread>(FRxTx, this, FAlive,
+                                                                  FOnProgress, FOnMessage));
+}
+
+void Table::SendToRam() {
+    if (!Connected()) return;
+    // While a table write holds the sends, its own bytes go out; this upload is dropped
+    // (waiting here would hold the UI thread the write's hand-overs need).
+    auto sends = FRxTx->TryHoldSends();
+    if (!sends.owns_lock()) return;
+    try {
+        // Collected first: a box that holds no number leaves the converter untouched.
+        CollectSettings(1);
+        const tab::TabBytes bytes = tab::ImageBytes(FTabImage);
+        FRxTx->Transmit(proto::Bytes(proto::kToRam), 4);
+        FRxTx->Transmit(bytes.data(), tab::kCells);
+    } catch (const plat::TextError& e) {
+        const int32_t counts[2] = {0, tab::kCells};
+        FRxTx->ShowLinkError(e.Text(), counts);
+    } catch (const plat::Exception& e) {
+        FRxTx->ShowPortException(e);
+    }
+}
+
+void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32_t mode) {
+    FCorrection = correction;
+    FMafWindowBegin = begin;
+    FMafWindowEnd = end;
+    if (Connected() && (mode == 1 || mode == 2)) {
+        auto sends = FRxTx->TryHoldSends();
+        if (sends.owns_lock()) {
+            if (mode == 1) {
+                const auto data = proto::CorrectionData(correction);
+                FRxTx->Transmit(proto::Bytes(proto::kCorrection), 4);
+                FRxTx->Transmit(data.data(), 2);
+            } else {
+                FRxTx->Transmit(proto::Bytes(proto::kMafWindow), 4);
+                FRxTx->Transmit(proto::kMafWindowData.data(), 2);
+            }
+        }
+    }
+    DrawDashChart();
+}
+
+void Table::SendTpsSmoothing(uint8_t value) {
+    if (!Connected()) return;
+    auto sends = FRxTx->TryHoldSends();
+    if (!sends.owns_lock()) return;
+    FRxTx->Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
+    FRxTx->Transmit(&value, 1);
+}
+
+void Table::SetSwitchCell(int cell, int32_t value) {
+    FTabImage[static_cast<size_t>(cell)] = value;
+    SendToRam();
+}
+
+void Table::SetIswMin(uint8_t value) { SetSwitchCell(tab::kIswMin, value); }
+void Table::SetIswMax(uint8_t value) { SetSwitchCell(tab::kIswMax, value); }
+void Table::SetWotMin(uint8_t value) { SetSwitchCell(tab::kWotMin, value); }
+void Table::SetWotMax(uint8_t value) { SetSwitchCell(tab::kWotMax, value); }
+void Table::SetIswInvert(bool flag) { SetSwitchCell(tab::kIswInvert, flag ? 128 : 0); }
+void Table::SetWotInvert(bool flag) { SetSwitchCell(tab::kWotInvert, flag ? 128 : 0); }

@@ -1,0 +1,90 @@
+// The two threads that move the whole table between the table object and the converter.
+//
+// Created by Table::ReadFromConverter / Table::WriteToConverter (through
+// plat::Thread::Start) with the link-free flag already taken for them; each releases it
+// when it ends. They free themselves. Every UI step (toasts, message boxes, the settings
+// boxes, the table image, the charts) goes through plat::Synchronize and does nothing once
+// the table is going away; the threads stop at their next step when asked to.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "link/Protocol.h"
+#include "platform/Thread.h"
+#include "table/Table_IAT_ECT_CORR.h"
+#include "table/core/TabImage.h"
+
+class TRXTX;
+
+// What the threads reach of the table, on the UI thread only.
+struct Table::TransferAccess {
+    static void AcceptReadTable(Table& t, const uint8_t* bytes) { t.AcceptReadTable(bytes); }
+    // Collects the settings (may throw the conversion error) and returns the bytes to send.
+    static tab::TabBytes CollectForWrite(Table& t);
+};
+
+class TTableTransferThread : public plat::Thread {
+protected:
+    using TextCallback = std::function<void(const QString&)>;
+    TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+                         TextCallback onProgress, TextCallback onMessage);
+    ~TTableTransferThread() override;
+
+    // Runs step on the UI thread if the table is still there; false when it did not run
+    // (the table is gone or the program is closing), which ends the transfer.
+    bool Ui(const std::function<void(Table&)>& step);
+    bool Progress(const QString& text);
+    bool Message(const QString& text);
+    // Reports a failure the way the converter exchange reports it, then the "Error" toast.
+    void ReportTextError(const std::string& text, bool echoText);
+    void ReportException(const std::exception& e);
+    // Drops input until the converter falls silent; throws when it never does.
+    void PurgeOrThrow();
+
+    TRXTX* FRxTx;
+    int32_t FReceivedCount = 0;
+    Table* FTable;
+    std::shared_ptr<bool> FAlive;
+    TextCallback FOnProgress;
+    TextCallback FOnMessage;
+};
+
+class TReadTabFromConverterThread : public TTableTransferThread {
+public:
+    TReadTabFromConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+                                TextCallback onProgress, TextCallback onMessage)
+        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
+                               std::move(onMessage)) {}
+
+protected:
+    void Execute() override;
+
+private:
+    uint8_t FBuffer[proto::kTableSize] = {};
+};
+
+class TWriteTabToConverterThread : public TTableTransferThread {
+public:
+    TWriteTabToConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+                               TextCallback onProgress, TextCallback onMessage)
+        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
+                               std::move(onMessage)) {}
+
+protected:
+    void Execute() override;
+
+private:
+    // Each returns false when the write ended early (reported, or stopped); Verify throws
+    // the text errors of a short or differing read-back.
+    bool EchoPhase(const tab::TabBytes& bytes);
+    bool EepromPhase();
+    bool Verify(const tab::TabBytes& bytes);
+
+    uint8_t FEchoByte = 0;
+    uint8_t FSentByte = 0;
+    uint8_t FReadBack[proto::kTableSize] = {};
+    int32_t FDivisor = 391;
+};

@@ -1,0 +1,97 @@
+// The table write: echo phase, EEPROM phase, verification.
+#include <exception>
+
+#include "link/RXTX.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "table/TableTransferThreads.h"
+
+tab::TabBytes Table::TransferAccess::CollectForWrite(Table& t) {
+    // The settings and the copy are taken together, before anything is sent: a settings
+    // box that holds no number leaves the converter untouched, and the user's later edits
+    // cannot race with the bytes on their way out.
+    t.CollectSettings(1);
+    return tab::ImageBytes(t.FTabImage);
+}
+
+void TWriteTabToConverterThread::Execute() {
+    // No other sender may put bytes between the bytes of this exchange.
+    auto sends = FRxTx->HoldSends();
+    try {
+        if (!Progress(QStringLiteral("RAM 0%"))) return;
+        tab::TabBytes bytes{};
+        if (!Ui([&](Table& t) { bytes = Table::TransferAccess::CollectForWrite(t); })) return;
+        PurgeOrThrow();
+        FDivisor = 391;
+        FRxTx->Transmit(proto::Bytes(proto::kStopWrite), 8);
+        PurgeOrThrow();  // what the converter sends after the command is dropped
+        if (!EchoPhase(bytes)) return;
+        if (!EepromPhase()) return;
+        if (!Verify(bytes)) return;
+    } catch (const plat::TextError& e) {
+        ReportTextError(e.Text(), true);
+        return;
+    } catch (const plat::Exception& e) {
+        ReportException(e);
+        return;
+    } catch (...) {
+        return;
+    }
+    Message(QStringLiteral("OK"));
+}
+
+bool TWriteTabToConverterThread::EchoPhase(const tab::TabBytes& bytes) {
+    for (int i = 0; i < proto::kTableSize; ++i) {
+        FSentByte = bytes[static_cast<size_t>(i)];
+        FRxTx->Transmit(&FSentByte, 1);
+        const int32_t n = FRxTx->ReceiveOnce(&FEchoByte, 1);
+        if (Terminated()) return false;
+        if (n == 0 || FEchoByte != FSentByte) {
+            const QString text = QStringLiteral("Error! Coverter doesen't respond i=%1 tx=%2 rx=%3")
+                                     .arg(i)
+                                     .arg(FSentByte)
+                                     .arg(FEchoByte);
+            Ui([&](Table&) { plat::Dialogs::ShowMessage(text); });
+            Message(QStringLiteral("Error"));
+            return false;
+        }
+        if (!Progress(QStringLiteral("RAM %1%").arg(i * 100 / FDivisor))) return false;
+    }
+    return true;
+}
+
+bool TWriteTabToConverterThread::EepromPhase() {
+    int32_t count = 0;
+    if (!Progress(QStringLiteral("EEPROM 0%"))) return false;
+    for (;;) {
+        // The progress bytes mean nothing; only how many arrive counts.
+        const int32_t n = FRxTx->ReceiveOnce(&FEchoByte, 1);
+        count += n;
+        if (!Progress(QStringLiteral("EEPROM %1%").arg(count * 100 / FDivisor))) return false;
+        if (count >= proto::kTableSize || n == 0) return true;
+    }
+}
+
+bool TWriteTabToConverterThread::Verify(const tab::TabBytes& bytes) {
+    if (!Progress(QString::fromUtf8("Верификация/Verifying 0%"))) return false;
+    PurgeOrThrow();
+    FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
+    FReceivedCount = FRxTx->Receive(FReadBack, proto::kTableSize);
+    if (Terminated()) return false;
+    if (FReceivedCount != proto::kTableSize) {
+        const QString text = QString::number(FReceivedCount);
+        if (!Ui([&](Table&) { plat::Dialogs::ShowMessage(text); })) return false;
+        throw plat::TextError("ErrorConnect=");
+    }
+    for (int i = 0; i < proto::kTableSize; ++i) {
+        if (!Progress(QString::fromUtf8("Верификация/Verifying %1%").arg(i * 100 / FDivisor)))
+            return false;
+        const uint8_t tab = bytes[static_cast<size_t>(i)], buf = FReadBack[i];
+        if (tab != buf) {
+            const QString text = QStringLiteral("Error i=%1 Tab=%2 buf=%3").arg(i).arg(tab).arg(buf);
+            if (!Ui([&](Table&) { plat::Dialogs::ShowMessage(text); })) return false;
+            throw plat::TextError("VerificationError");
+        }
+    }
+    return true;
+}
