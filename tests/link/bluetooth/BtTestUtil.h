@@ -30,11 +30,13 @@ public:
         }
     }
     QString Last() const { return texts.empty() ? QString() : texts.back(); }
-    // The texts that start a new attempt (the log starts over with each).
+    // The texts that start a new attempt: the attempt line alone (the log starts over
+    // with each attempt, and every later text of the attempt begins with that line).
     std::vector<size_t> AttemptStarts() const {
+        const QString prefix = QString::fromUtf8("\n\n\nПопытка подключения");
         std::vector<size_t> out;
         for (size_t i = 0; i < texts.size(); ++i)
-            if (texts[i].startsWith(QString::fromUtf8("\n\n\nПопытка подключения"))) out.push_back(i);
+            if (texts[i].startsWith(prefix) && texts[i].count('\n') == 3) out.push_back(i);
         return out;
     }
     // The whole log of each attempt as last sent.
