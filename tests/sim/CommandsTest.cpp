@@ -1,0 +1,191 @@
+// The simulator's answer to each command of the protocol.
+#include <algorithm>
+#include <numeric>
+
+#include "tests/sim/SimFixture.h"
+
+namespace simtest {
+namespace {
+
+using sim::Table;
+
+Table Ramp(int start) {
+    Table t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(start + static_cast<int>(i));
+    return t;
+}
+
+TEST_F(SimTest, VersionDefaultsTo23AndIsSettable) {
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
+    sim.SetVersion(5);
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{5});
+    EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuv", "fius", "fiuv"}));
+}
+
+TEST_F(SimTest, ReadAnswersTheWorkingTable) {
+    sim.SetWorkingTable(Ramp(7));
+    Send(proto::kReadTable);
+    std::vector<uint8_t> got = Receive(proto::kTableSize);
+    Table want = Ramp(7);
+    EXPECT_EQ(got, std::vector<uint8_t>(want.begin(), want.end()));
+    EXPECT_TRUE(Drain(100).empty());
+}
+
+TEST_F(SimTest, GarbageBeforeACommandIsSkipped) {
+    Send(std::vector<uint8_t>{0x00, 'f', 'x', 'f', 'i'});
+    Send("uv");
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
+}
+
+TEST_F(SimTest, RamUploadReplacesTheWorkingTableOnly) {
+    Send(proto::kToRam);
+    Table t = Ramp(100);
+    Send(std::vector<uint8_t>(t.begin(), t.end()));
+    ASSERT_TRUE(sim.WaitForCommand("fiut"));
+    EXPECT_EQ(sim.WorkingTable(), t);
+    EXPECT_EQ(sim.StoredTable(), sim::DefaultTable());
+    EXPECT_TRUE(Drain(100).empty());
+}
+
+struct CorrectionCase {
+    std::vector<uint8_t> data;
+    int expected;
+};
+
+TEST_F(SimTest, CorrectionTakesMagnitudeThenSign) {
+    for (const CorrectionCase& c : {CorrectionCase{{5, 1}, -5}, CorrectionCase{{5, 0}, 5},
+                                    CorrectionCase{{0, 0}, 0}, CorrectionCase{{44, 0}, 44}}) {
+        size_t before = sim.CommandCount("fiuc");
+        Send(proto::kCorrection);
+        Send(c.data);
+        ASSERT_TRUE(sim.WaitForCommand("fiuc", before + 1));
+        EXPECT_EQ(sim.LiveCorrection(), c.expected);
+        EXPECT_EQ(sim.Commands().back().data, c.data);
+    }
+}
+
+TEST_F(SimTest, MafWindowAndTpsSmoothingTakeTheirBytes) {
+    Send(proto::kMafWindow);
+    Send(std::vector<uint8_t>(proto::kMafWindowData.begin(), proto::kMafWindowData.end()));
+    Send(proto::kTpsSmoothing);
+    Send(std::vector<uint8_t>{25});
+    ASSERT_TRUE(sim.WaitForCommand("fiub"));
+    EXPECT_EQ(sim.LastMafWindowData(), (std::vector<uint8_t>{0x00, 0xFF}));
+    EXPECT_EQ(sim.WorkingTable()[261], 25);
+    EXPECT_TRUE(Drain(100).empty());
+}
+
+TEST_F(SimTest, DataThatStallsIsDroppedAndCommandsGoOn) {
+    plat::Clock::SetSpeed(20);
+    sim.SetDataTimeoutMs(300);
+    Send(proto::kCorrection);
+    Send(std::vector<uint8_t>{9});
+    ASSERT_TRUE(sim.WaitFor([&] {
+        auto c = sim.Commands();
+        return !c.empty() && c.back().name == "fiuc" && !c.back().complete;
+    }));
+    EXPECT_EQ(sim.LiveCorrection(), 0);
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
+}
+
+TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
+    sim.SetEepromProgress(392, 8, 1);
+    Send(proto::kStopWrite);
+    Table t = Ramp(3);
+    for (size_t i = 0; i < t.size(); ++i) {
+        Send(std::vector<uint8_t>{t[i]});
+        uint8_t echo = 0;
+        ASSERT_EQ(link->ReceiveOnce(&echo, 1, 1000), 1) << "cell " << i;
+        ASSERT_EQ(echo, t[i]) << "cell " << i;
+    }
+    std::vector<uint8_t> progress = Drain(300);
+    EXPECT_EQ(progress.size(), 392u);
+    ASSERT_TRUE(sim.WaitForCommand("fiuw"));
+    EXPECT_EQ(sim.StoredTable(), t);
+    EXPECT_EQ(sim.WorkingTable(), t);
+    EXPECT_EQ(sim.Commands().back().data, std::vector<uint8_t>(t.begin(), t.end()));
+}
+
+TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
+    plat::Clock::SetSpeed(20);
+    sim.SetDataTimeoutMs(500);
+    Send(proto::kStopWrite);
+    Send(std::vector<uint8_t>{1, 2, 3});
+    ASSERT_TRUE(sim.WaitFor([&] {
+        auto c = sim.Commands();
+        return !c.empty() && c.back().name == "fiuw";
+    }));
+    EXPECT_FALSE(sim.Commands().back().complete);
+    EXPECT_EQ(sim.StoredTable(), sim::DefaultTable());
+    EXPECT_EQ(Drain(100), (std::vector<uint8_t>{1, 2, 3}));  // the echoes only
+}
+
+TEST_F(SimTest, ResetRestoresTheStoredTableStopsTheStreamAndClearsCorrection) {
+    sim.SetWorkingTable(Ramp(50));
+    sim.SetLiveCorrection(-4);
+    Send(proto::kStopStream);
+    ASSERT_EQ(Receive(proto::kFrameSize).size(), size_t{proto::kFrameSize});
+    Send(proto::kReset);
+    ASSERT_TRUE(sim.WaitForCommand("fiuk"));
+    EXPECT_FALSE(sim.Streaming());
+    EXPECT_EQ(sim.WorkingTable(), sim::DefaultTable());
+    EXPECT_EQ(sim.LiveCorrection(), 0);
+}
+
+TEST_F(SimTest, TpsCalibrationTakesTheCurrentThrottleCode) {
+    EXPECT_EQ(sim.TpsCalibratedCode(), -1);
+    Send(proto::kStopStream);
+    std::vector<uint8_t> frame = Receive(proto::kFrameSize);
+    ASSERT_EQ(frame.size(), size_t{proto::kFrameSize});
+    Send(proto::kStop);
+    Drain();
+    Send(proto::kTpsCalibrate);
+    ASSERT_TRUE(sim.WaitForCommand("fiuz"));
+    // The default cycle starts at idle: closed throttle.
+    EXPECT_EQ(sim.TpsCalibratedCode(), frame[proto::kTps]);
+}
+
+TEST_F(SimTest, FirmwareBlocksAreKeptAndAcknowledged) {
+    Send(proto::kFirmware);
+    std::vector<uint8_t> block1 = {0x00, 0x03, 0xA1, 0xA2, 0xA3};
+    std::vector<uint8_t> block2(258, 0x5C);
+    block2[0] = 0x01;
+    block2[1] = 0x00;
+    Send(block1);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    Send(block2);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    EXPECT_EQ(sim.FirmwareBlocks(), (std::vector<std::vector<uint8_t>>{block1, block2}));
+    EXPECT_TRUE(sim.InFirmwareMode());
+}
+
+TEST_F(SimTest, FirmwareModeEndsAfterSilence) {
+    plat::Clock::SetSpeed(20);
+    sim.SetFirmwareIdleMs(1000);
+    Send(proto::kFirmware);
+    Send(std::vector<uint8_t>{0x00, 0x01, 0x42});
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    ASSERT_TRUE(sim.WaitFor([&] { return !sim.InFirmwareMode(); }));
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
+}
+
+TEST_F(SimTest, EverythingReceivedIsRecorded) {
+    Send(proto::kStopVersion);
+    Receive(1);
+    Send(proto::kCorrection);
+    Send(std::vector<uint8_t>{1, 0});
+    ASSERT_TRUE(sim.WaitForCommand("fiuc"));
+    std::vector<uint8_t> want = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'v',
+                                 'f', 'i', 'u', 'c', 1, 0};
+    EXPECT_EQ(sim.ReceivedBytes(), want);
+    sim.ClearRecords();
+    EXPECT_TRUE(sim.ReceivedBytes().empty());
+    EXPECT_TRUE(sim.Commands().empty());
+}
+
+}  // namespace
+}  // namespace simtest
