@@ -1,0 +1,103 @@
+// .log files: save in the current form, load all three.
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "livedata/core/LogCodec.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+const char* const kCantDelete = "Can't delete file before saving";
+const char* const kNoPermission =
+    "Error: You don't have permissions to write files in this directory.";
+const char* const kLoadWhileRunning =
+    "Stop the live data before loading a log file.\n\n"
+    "Остановите приём данных перед загрузкой лог-файла.";
+
+// The largest file that can hold kLogMaxSamples records of either form.
+constexpr qint64 kMaxLogFileBytes =
+    qint64(live::kLogHeaderSize + live::kLogOldExtraHeader) +
+    qint64(live::kLogMaxSamples + 1) * qint64(live::kLogRecordSize);
+
+void Show(const QString& text) { plat::Dialogs::ShowMessage(text); }
+
+}  // namespace
+
+void TZelvoLog::SaveLog(const QString& fileName) {
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard lock(FChannelLock);
+        if (FChannels.Empty()) return;
+        bytes = live::EncodeLog(FChannels, FLogTpsMin, FLogTpsMax);
+    }
+    QString name = fileName;
+    if (!name.endsWith(".log", Qt::CaseSensitive)) name += ".log";
+
+    // Written beside the old file and put in its place only when complete, so a failed
+    // save leaves the old file as it was.
+    QFileInfo target(name);
+    const bool existed = target.exists();
+    if (existed && target.isDir()) return Show(kCantDelete);
+    QSaveFile file(name);
+    // Unbuffered: a buffered flush can lose a short write and still commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Show(kNoPermission);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    qint64 left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 n = file.write(data, left);
+        if (n <= 0) {
+            const QString error = QString("Error writing file \"%1\". %2").arg(name, file.errorString());
+            file.cancelWriting();
+            return Show(error);
+        }
+        data += n;
+        left -= n;
+    }
+    if (!file.commit()) return Show(existed ? QString(kCantDelete) : file.errorString());
+    FLogFileName = name;
+}
+
+void TZelvoLog::LoadLog(const QString& fileName) {
+    // Samples of a running stream would mix with the file's and leave channels of
+    // different lengths.
+    if (FLogging) return Show(QString::fromUtf8(kLoadWhileRunning));
+    FHasData = false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Show(QString("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    ClearChannels();
+    if (file.size() > kMaxLogFileBytes)
+        return Show(QString("Log file \"%1\" is too large to load.").arg(fileName));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Show(QString("Error reading file \"%1\". %2").arg(fileName, file.errorString()));
+    file.close();
+
+    live::LogDecodeResult r;
+    try {
+        r = live::DecodeLog(reinterpret_cast<const uint8_t*>(data.constData()),
+                            static_cast<size_t>(data.size()));
+    } catch (const std::bad_alloc&) {
+        return Show(QString("Not enough memory to load \"%1\".").arg(fileName));
+    }
+    data.clear();
+    using Status = live::LogDecodeResult::Status;
+    if (r.status == Status::TooShort) return;
+    if (r.status == Status::TooLarge)
+        return Show(QString("Log file \"%1\" is too large to load.").arg(fileName));
+    FLogTpsMin = r.tpsMin;
+    FLogTpsMax = r.tpsMax;
+    int32_t n = 0;
+    {
+        std::lock_guard lock(FChannelLock);
+        FChannels = std::move(r.channels);
+        n = static_cast<int32_t>(FChannels.Size());
+    }
+    FViewBegin = 0;
+    FViewEnd = n - 20;
+    UpdateScaleLabel(n - 20);
+    Draw(FDecimation);
+    FLogFileName = fileName;
+}

@@ -1,0 +1,158 @@
+// The logger's life, the stream's start and stop, and the channel access.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+#include "link/LinkState.h"
+#include "link/Protocol.h"
+#include "link/RXTX.h"
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "livedata/core/MafAnalysis.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Long enough for a reader to finish a receive (1000 ms), the byte it drops after a bad
+// frame and the hand-overs it has pending.
+constexpr int64_t kReaderEndBoundMs = 10000;
+
+}  // namespace
+
+TZelvoLog::TZelvoLog(QObject* owner, TTabGrid* grid, TRXTX* rxtx, TZelvoBroadcaster* broadcaster,
+                     TLinkState* link)
+    : QObject(owner), FBroadcaster(broadcaster), FTabGrid(grid), FRxTx(rxtx), FLink(link) {
+    FLogTimer = new QTimer(this);
+    FLogTimer->setInterval(100);
+    connect(FLogTimer, &QTimer::timeout, this, [this] { TimerTick(); });
+    if (FBroadcaster) FBroadcaster->Subscribe(this);
+}
+
+TZelvoLog::~TZelvoLog() {
+    FClosing.store(true);
+    FLogTimer->stop();
+    for (auto& weak : FReaders)
+        if (auto t = weak.lock()) t->RequestStop();
+    FReaders.clear();
+    // A reader may wait in a hand-over to this (UI) thread: run the posted hand-overs, which
+    // see FClosing and return, until every reader has let go of the logger.
+    QElapsedTimer waited;
+    waited.start();
+    while (FLiveReaders.load() > 0 && waited.elapsed() < kReaderEndBoundMs) {
+        plat::Clock::Wake();
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        QThread::msleep(2);
+    }
+    if (FLiveReaders.load() > 0) std::fprintf(stderr, "log reader did not end in time\n");
+}
+
+void TZelvoLog::Dispatch(TBroadcastMsg& msg) {
+    if (msg.MsgID == msgLogStart)
+        Start(static_cast<TLogControlMsg&>(msg));
+    else if (msg.MsgID == msgLogStop)
+        Stop();
+}
+
+void TZelvoLog::Start(const TLogControlMsg& msg) {
+    FO2SensorType = msg.Param;
+    ClearChannels();
+    FHasData = false;
+    FLogging = true;
+    // A reader of an earlier start that still runs is on its way out already; make sure.
+    for (auto& weak : FReaders)
+        if (auto t = weak.lock()) t->RequestStop();
+    std::erase_if(FReaders, [](const auto& w) { return w.expired(); });
+    try {
+        FRxTx->Purge();  // a peer that never falls silent is stopped by the next write anyway
+        FRxTx->Transmit(proto::Bytes(proto::kStopStream),
+                        static_cast<int32_t>(proto::kStopStream.size()));
+    } catch (const std::exception& e) {
+        FailStart(e);
+        return;
+    }
+    ++FLiveReaders;  // counted before it runs, so the destructor always waits for it
+    try {
+        FThread = plat::Thread::Start<TLogThread>(FO2SensorType, this);
+    } catch (...) {
+        --FLiveReaders;
+        throw;
+    }
+    FReaders.push_back(FThread);
+    FLastTpsPercent = 0;
+    FController.reconnectSeen = false;
+    FLogTimer->setInterval(std::max(1, static_cast<int>(100.0 / plat::Clock::Speed())));
+    FLogTimer->start();
+    FStopped = false;
+    FMafSmoothing = live::kStartMafSmoothing;
+}
+
+// The link broke before the stream could be asked for: report it and end as a stop, so
+// the dashboard does not show a stream that has no reader.
+void TZelvoLog::FailStart(const std::exception& e) {
+    FLogging = false;
+    FStopped = true;
+    if (FLink) FLink->FStreamActive = false;
+    FRxTx->ShowPortException(e);
+    TLogControlMsg stop(msgLogStop);
+    FBroadcaster->Broadcast(&stop);
+}
+
+void TZelvoLog::Stop() {
+    FLogTimer->stop();
+    if (auto t = FThread.lock()) t->RequestStop();
+    FStopped = true;
+    FLogging = false;
+    if (FHasData) {
+        const auto n = static_cast<int32_t>(SampleCount());
+        FViewBegin = 0;
+        FViewEnd = n - 20;
+        SmoothO2(30, n - 20);
+        UpdateScaleLabel(n - 20);
+        Draw(FDecimation);
+    }
+    try {
+        FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
+    } catch (const std::exception&) {
+        // A broken link streams nothing to us; the reader reports the break itself.
+    }
+}
+
+void TZelvoLog::ClearChannels() {
+    std::lock_guard lock(FChannelLock);
+    FChannels.Clear();
+}
+
+size_t TZelvoLog::SampleCount() const {
+    std::lock_guard lock(FChannelLock);
+    return FChannels.Size();
+}
+
+void TZelvoLog::ReplaceChannels(live::Channels channels) {
+    std::lock_guard lock(FChannelLock);
+    FChannels = std::move(channels);
+}
+
+void TZelvoLog::SmoothO2(int32_t from, int32_t to) {
+    std::lock_guard lock(FChannelLock);
+    live::SmoothO2(FChannels, from, to);
+}
+
+void TZelvoLog::SmoothMaf(int32_t from, int32_t to) {
+    std::lock_guard lock(FChannelLock);
+    live::SmoothMaf(FChannels, from, to);
+}
+
+void TZelvoLog::Append(const live::Sample& s) {
+    std::lock_guard lock(FChannelLock);
+    FChannels.Append(s);
+}
+
+void TZelvoLog::AppendFillers() {
+    const live::Sample filler = live::FillerSample();
+    std::lock_guard lock(FChannelLock);
+    for (int i = 0; i < live::kFillerSamples; ++i) FChannels.Append(filler);
+}
+
+void TZelvoLog::ReaderEnded() { --FLiveReaders; }

@@ -1,0 +1,113 @@
+// The reader thread: liveness check, frame loop, link loss, both exception paths.
+#include <pthread.h>
+
+#include "link/LinkState.h"
+#include "link/RXTX.h"
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/UiThread.h"
+
+namespace {
+
+std::string ExceptionText(const std::exception& e) {
+    if (auto* fe = dynamic_cast<const plat::Exception*>(&e)) return fe->Message();
+    if (auto* te = dynamic_cast<const plat::TextError*>(&e)) return te->Text();
+    return e.what();
+}
+
+// Holds the link-free flag for one receive.
+struct LinkHold {
+    TRXTX* rxtx;
+    ~LinkHold() { rxtx->ReleaseLink(); }
+};
+
+}  // namespace
+
+TLogThread::TLogThread(int32_t o2SensorType, TZelvoLog* owner)
+    : FOwner(owner), FO2SensorType(o2SensorType) {}
+
+TLogThread::~TLogThread() = default;
+
+int TLogThread::ReadLink(uint8_t* buffer, int count) {
+    if (!FOwner->FRxTx->TakeLink(&TerminatedFlag())) return -1;
+    LinkHold hold{FOwner->FRxTx};
+    return FOwner->FRxTx->Receive(buffer, count);
+}
+
+void TLogThread::Execute() {
+    pthread_setname_np(pthread_self(), "LogThread");
+    // Declared first, so it runs last: after it the reader never touches the logger.
+    struct Ended {
+        TZelvoLog* owner;
+        ~Ended() { owner->ReaderEnded(); }
+    } ended{FOwner};
+    std::unique_lock stateLock(FOwner->FReaderStateLock);  // an ending reader lets go first
+    live::ReaderState& state = FOwner->FReaderState;
+    try {
+        if (StopRequested()) return;
+        live::Frame frame{};
+        int got = ReadLink(frame.data(), proto::kFrameSize);
+        if (got < 0) return;
+        if (got == 0) {
+            BroadcastMsg(&FOwner->FStopRecord);  // a converter that sends nothing: stop
+            return;
+        }
+        FOwner->FHasData = true;
+        while (!StopRequested()) ReadFrame(state);
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    } catch (...) {
+        ShowError("Unknown exception");
+    }
+}
+
+void TLogThread::ReadFrame(live::ReaderState& state) {
+    try {
+        live::Frame frame{};
+        auto read = [this](uint8_t* b, int n) { return std::max(ReadLink(b, n), 0); };
+        switch (live::NextFrame(state, read, frame)) {
+            case live::FrameResult::LinkLost: HandleLinkLoss(state); return;
+            case live::FrameResult::Bad: return;
+            case live::FrameResult::Good: break;
+        }
+        FOwner->Append(live::DecodeFrame(frame, state, FOwner->FMarkerRequest.load(),
+                                         FOwner->FCorrection.load(), FO2SensorType));
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+        BroadcastMsg(&FOwner->FStopRecord);
+        RequestStop();  // ends also when the stop message could not be delivered
+    }
+}
+
+void TLogThread::HandleLinkLoss(live::ReaderState& state) {
+    // A short read after a stop is the stream ending as asked, not a lost link.
+    if (!StopRequested()) {
+        TLinkState* link = FOwner->FLink;
+        link->FConnected = false;
+        link->FReconnectRequest = true;
+        BroadcastMsg(&FOwner->FLinkLostRecord);
+        FOwner->AppendFillers();
+        while (link->FStreamActive.load() && link->FReconnectRequest.load() && !StopRequested())
+            if (!plat::Clock::SleepMs(20, &TerminatedFlag()) && plat::Clock::ShuttingDown()) break;
+    }
+    state.failures = 0;
+}
+
+void TLogThread::BroadcastMsg(TBroadcastMsg* record) {
+    plat::Synchronize([this, record] {
+        // Checked on the UI thread: a reader asked to stop (a new start may be running)
+        // or a logger going away sends nothing.
+        if (FOwner->FClosing.load() || StopRequested()) return;
+        FOwner->FBroadcaster->Broadcast(record);
+    });
+}
+
+void TLogThread::ShowError(const std::string& text) {
+    FOwner->FLastError = text;
+    plat::Synchronize([this] {
+        if (FOwner->FClosing.load()) return;
+        plat::Dialogs::ShowMessage(QString::fromStdString(FOwner->FLastError));
+    });
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "livedata/core/LogCodec.h"
+#include "tests/livedata/LogFixture.h"
+
+using namespace live;
+using testlive::LogFixture;
+using testlive::MakeChannels;
+
+namespace {
+
+class LogFiles : public LogFixture {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void Write(const QString& path, const std::vector<uint8_t>& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    Channels Recording(int n) {
+        Channels c = MakeChannels(n);
+        for (int i = 0; i < n; ++i) {
+            auto at = static_cast<size_t>(i);
+            c[kCorr][at] = i % 5 - 2;
+            c[kLogCorr][at] = -(i % 3);
+            c[kIat][at] = 70 + i % 4;
+            c[kIatCorr][at] = -3;
+        }
+        c[kEnrichment][0] = -30;
+        c[kRpm][1] = 4660;
+        return c;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(LogFiles, SaveNames) {
+    log->ReplaceChannels(MakeChannels(3));
+    struct Case { const char* given; const char* written; };
+    const Case cases[] = {{"run", "run.log"}, {"run.log", "run.log"}, {"run.LOG", "run.LOG.log"}};
+    for (const auto& c : cases) {
+        log->SaveLog(Path(c.given));
+        EXPECT_TRUE(QFile::exists(Path(c.written))) << c.given;
+        EXPECT_EQ(log->FLogFileName, Path(c.written));
+    }
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(LogFiles, SaveWithoutSamplesDoesNothing) {
+    log->SaveLog(Path("empty"));
+    EXPECT_FALSE(QFile::exists(Path("empty.log")));
+    EXPECT_TRUE(log->FLogFileName.isEmpty());
+}
+
+TEST_F(LogFiles, RoundTripThroughTheLogger) {
+    const Channels rec = Recording(40);
+    log->ReplaceChannels(rec);
+    log->SaveLog(Path("a"));
+    QByteArray bytes = Read(Path("a.log"));
+    ASSERT_EQ(bytes.size(), 15 + 40 * 15);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0);  // no log loaded yet: range 0 and 0
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[15 + 2]), 226);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[15 + 15 + 5]), 0x12);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[15 + 15 + 6]), 0x34);
+
+    log->FHasData = true;
+    log->LoadLog(Path("a.log"));
+    EXPECT_FALSE(log->FHasData);
+    EXPECT_EQ(log->FLogFileName, Path("a.log"));
+    log->WithChannels([&](const Channels& c) {
+        EXPECT_EQ(c.Size(), 40u);
+        EXPECT_TRUE(c[kIatCorr].empty());
+        EXPECT_TRUE(c[kEctCorr].empty());
+        EXPECT_EQ(c[kEnrichment][0], 226);
+        for (int ch : {kConverter, kMarker, kMaf, kTps, kRpm, kO2, kCorr, kIat, kEct, kO2Sm, kLogCorr})
+            EXPECT_EQ(c[ch], rec[ch]) << ch;
+    });
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(LogFiles, LoadedRangeGoesIntoTheNextSave) {
+    Write(Path("r.log"), EncodeLog(MakeChannels(2), 12, 240));
+    log->LoadLog(Path("r.log"));
+    EXPECT_EQ(log->FLogTpsMin, 12);
+    EXPECT_EQ(log->FLogTpsMax, 240);
+    log->SaveLog(Path("s"));
+    QByteArray bytes = Read(Path("s.log"));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 12);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 240);
+}
+
+TEST_F(LogFiles, OlderFormsAndTruncatedRecords) {
+    std::vector<uint8_t> marked = {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 2, 0, 0, 0, 0};
+    marked.insert(marked.end(), 9, 0);
+    std::vector<uint8_t> plain = {1, 2, 'X', 'X', 'X', 'X', 'X', 0, 0, 0, 1, 0, 0, 0, 0};
+    for (auto* f : {&marked, &plain}) {
+        for (uint8_t i = 0; i < 5; ++i) f->insert(f->end(), {i, 0, 128, 90, 20, 0x12, 0x34, 60});
+        f->insert(f->end(), {7, 7, 7});  // a partial record
+    }
+    auto current = EncodeLog(MakeChannels(4), 0, 255);
+    current.resize(current.size() - 8);  // the last record cut to 7 bytes
+    struct Case { const char* name; std::vector<uint8_t> bytes; size_t samples; int32_t rpm; };
+    const Case cases[] = {{"marked.log", marked, 5, 4660}, {"plain.log", plain, 5, 4660},
+                          {"cut.log", current, 3, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Path(c.name), c.bytes);
+        log->LoadLog(Path(c.name));
+        log->WithChannels([&](const Channels& ch) {
+            EXPECT_EQ(ch.Size(), c.samples);
+            EXPECT_EQ(ch[kRpm].back(), c.rpm);
+            EXPECT_EQ(ch[kO2Sm].size(), c.samples);
+        });
+    }
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(LogFiles, ShortFileEmptiesTheChannelsSilently) {
+    log->ReplaceChannels(MakeChannels(10));
+    Write(Path("short.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 1, 0, 0, 0});  // 14 bytes
+    log->LoadLog(Path("short.log"));
+    EXPECT_EQ(log->SampleCount(), 0u);
+    EXPECT_TRUE(dialogs.Entries().empty());
+    EXPECT_TRUE(log->FLogFileName.isEmpty());
+}
+
+TEST_F(LogFiles, MissingFileKeepsTheChannels) {
+    log->ReplaceChannels(MakeChannels(10));
+    log->LoadLog(Path("none.log"));
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("none.log"));
+    EXPECT_EQ(log->SampleCount(), 10u);
+}
+
+TEST_F(LogFiles, HugeFileGivesItsMessage) {
+    QFile f(Path("huge.log"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));  // sparse: no disk used
+    f.close();
+    log->LoadLog(Path("huge.log"));
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("too large"));
+    EXPECT_EQ(log->SampleCount(), 0u);
+}
+
+TEST_F(LogFiles, LoadIsRefusedWhileTheStreamRuns) {
+    Write(Path("r.log"), EncodeLog(MakeChannels(200), 0, 255));
+    log->ReplaceChannels(MakeChannels(7));
+    log->FLogging = true;
+    log->LoadLog(Path("r.log"));
+    EXPECT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_EQ(log->SampleCount(), 7u);
+    log->FLogging = false;
+}
+
+TEST_F(LogFiles, TargetThatCannotBeReplacedIsReported) {
+    log->ReplaceChannels(MakeChannels(3));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("busy.log"));
+    log->SaveLog(Path("busy"));
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Can't delete file before saving"});
+    EXPECT_TRUE(QFileInfo(Path("busy.log")).isDir());
+    dialogs.Clear();
+    log->SaveLog(Path("no/such/dir/x"));
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{"Error: You don't have permissions to write files in this directory."});
+    EXPECT_TRUE(log->FLogFileName.isEmpty());
+}
+
+TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {
+    const auto old = EncodeLog(MakeChannels(2), 0, 255);
+    Write(Path("keep.log"), old);
+    log->ReplaceChannels(MakeChannels(1000));  // 15,015 bytes
+    // Let the write fail half-way: a file size limit below the new file's size.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    log->SaveLog(Path("keep.log"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    QByteArray now = Read(Path("keep.log"));
+    EXPECT_EQ(now, QByteArray(reinterpret_cast<const char*>(old.data()), static_cast<qsizetype>(old.size())));
+    EXPECT_TRUE(log->FLogFileName.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.log"});  // no leftovers
+}

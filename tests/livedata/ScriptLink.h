@@ -1,0 +1,71 @@
+// A byte link for the logger tests: bytes are served from a queue the test fills, with
+// the buffered-receive rules of the real link (a short receive leaves its bytes in
+// place), writes are recorded, and the link can be broken on demand.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/ByteLink.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+
+namespace testlive {
+
+class ScriptLink : public TByteLink {
+public:
+    void Feed(const std::vector<uint8_t>& bytes) {
+        std::lock_guard lock(mutex_);
+        in_.insert(in_.end(), bytes.begin(), bytes.end());
+        plat::Clock::Wake();
+    }
+    void Break(bool on = true) { broken_ = on; plat::Clock::Wake(); }
+    void BreakSends(bool on = true) { brokenSends_ = on; }
+
+    std::vector<std::string> Writes() const {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    size_t WriteCount(const std::string& w) const {
+        size_t n = 0;
+        for (const auto& x : Writes()) n += x == w;
+        return n;
+    }
+    size_t Pending() const {
+        std::lock_guard lock(mutex_);
+        return in_.size();
+    }
+
+    void SendBuffer(const uint8_t* data, int32_t count) override {
+        if (broken_ || brokenSends_) throw plat::Exception("Connection is broken", "ETestLink");
+        std::lock_guard lock(mutex_);
+        writes_.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+    }
+
+    int32_t ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) override {
+        plat::Clock::WaitUntil([&] { return broken_.load() || Pending() >= size_t(count); },
+                               timeoutMs, 2);
+        if (broken_) throw plat::Exception("Connection is broken", "ETestLink");
+        std::lock_guard lock(mutex_);
+        size_t n = std::min(in_.size(), static_cast<size_t>(count));
+        std::copy_n(in_.begin(), n, buffer);
+        if (n == static_cast<size_t>(count)) in_.erase(in_.begin(), in_.begin() + static_cast<ptrdiff_t>(n));
+        return static_cast<int32_t>(n);
+    }
+
+    int32_t ReceiveOnce(uint8_t* buffer, int32_t count, int32_t timeoutMs) override {
+        return ReceiveBuffer(buffer, count, timeoutMs);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<uint8_t> in_;
+    std::vector<std::string> writes_;
+    std::atomic<bool> broken_{false};
+    std::atomic<bool> brokenSends_{false};
+};
+
+}  // namespace testlive
