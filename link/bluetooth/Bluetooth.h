@@ -50,7 +50,7 @@ struct Service {
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // UTF-8 name as the system shows it.
     virtual std::string DeviceName() const = 0;
@@ -62,7 +62,7 @@ public:
 
 // An RFCOMM client socket.
 class Socket {
-public:
+  public:
     virtual ~Socket() = default;
     // Opens the connection; raises plat::Exception when it cannot.
     virtual void Connect() = 0;
@@ -79,7 +79,7 @@ public:
 using DeviceList = std::vector<std::shared_ptr<Device>>;
 
 class Adapter {
-public:
+  public:
     virtual ~Adapter() = default;
     // Makes the component ready; raises plat::Exception when no usable Bluetooth stack
     // is there.

@@ -24,7 +24,9 @@ constexpr double kSliceRealMs = 50.0;
 
 }  // namespace
 
-FdStream::FdStream() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+FdStream::FdStream() {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 FdStream::~FdStream() {
     int fd = fd_.exchange(-1);
@@ -56,8 +58,8 @@ bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
         // empty result would only make the receive loop ask again).
         if (plat::Task::CurrentCancelled()) throw plat::Exception("Bluetooth: cancelled");
         int64_t left = deadline - plat::Clock::NowMs();
-        double realMs = std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(),
-                                 kSliceRealMs);
+        double realMs =
+            std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(), kSliceRealMs);
         pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
         timespec ts;
         ts.tv_sec = time_t(realMs / 1000);

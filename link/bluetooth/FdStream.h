@@ -19,7 +19,7 @@
 namespace bt {
 
 class FdStream {
-public:
+  public:
     FdStream();
     ~FdStream();
     FdStream(const FdStream&) = delete;
@@ -42,7 +42,7 @@ public:
     // Raises plat::Exception("<what>: <errno text>").
     [[noreturn]] static void RaiseErrno(const std::string& what, int err);
 
-private:
+  private:
     void CheckOpen() const;
 
     std::atomic<int> fd_{-1};

@@ -10,9 +10,13 @@ uint32_t Uuid::Data1() const {
            uint32_t(bytes[3]);
 }
 
-uint16_t Uuid::Data2() const { return uint16_t(bytes[4] << 8 | bytes[5]); }
+uint16_t Uuid::Data2() const {
+    return uint16_t(bytes[4] << 8 | bytes[5]);
+}
 
-uint16_t Uuid::Data3() const { return uint16_t(bytes[6] << 8 | bytes[7]); }
+uint16_t Uuid::Data3() const {
+    return uint16_t(bytes[6] << 8 | bytes[7]);
+}
 
 Uuid Uuid::FromShort(uint32_t value) {
     // The Bluetooth base UUID 00000000-0000-1000-8000-00805F9B34FB.
@@ -53,10 +57,9 @@ bool Uuid::Parse(const std::string& text, Uuid& out) {
 std::string Uuid::ToString() const {
     char s[40];
     std::snprintf(s, sizeof s,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6],
-                  bytes[7], bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13],
-                  bytes[14], bytes[15]);
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return s;
 }
 

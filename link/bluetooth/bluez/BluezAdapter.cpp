@@ -26,7 +26,9 @@ const QString kDeviceIface = QStringLiteral("org.bluez.Device1");
 using Interfaces = QMap<QString, QVariantMap>;
 using Objects = QMap<QDBusObjectPath, Interfaces>;
 
-QDBusConnection Bus() { return QDBusConnection::systemBus(); }
+QDBusConnection Bus() {
+    return QDBusConnection::systemBus();
+}
 
 [[noreturn]] void RaiseDBus(const QString& what, const QDBusMessage& reply) {
     throw plat::Exception((what + QStringLiteral(": ") + reply.errorMessage()).toStdString());
@@ -41,8 +43,9 @@ QDBusMessage Call(const QString& path, const QString& iface, const QString& meth
 
 // Every org.bluez object with its interfaces and properties.
 Objects ManagedObjects() {
-    QDBusMessage reply = Call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                              QStringLiteral("GetManagedObjects"));
+    QDBusMessage reply =
+        Call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+             QStringLiteral("GetManagedObjects"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         RaiseDBus(QStringLiteral("Bluetooth service"), reply);
     Objects objects;
@@ -68,7 +71,7 @@ QString PathProperty(const QVariant& v) {
 }
 
 class BluezAdapter : public Adapter {
-public:
+  public:
     ~BluezAdapter() override {
         std::lock_guard lock(mutex_);
         if (stopTask_) stopTask_->Cancel();
@@ -77,9 +80,9 @@ public:
     void Enable() override {
         QDBusConnection bus = Bus();
         if (!bus.isConnected())
-            throw plat::Exception(("Bluetooth: the system bus is not available (" +
-                                   bus.lastError().message() + ")")
-                                      .toStdString());
+            throw plat::Exception(
+                ("Bluetooth: the system bus is not available (" + bus.lastError().message() + ")")
+                    .toStdString());
         if (!bus.interface() || !bus.interface()->isServiceRegistered(kService))
             throw plat::Exception("Bluetooth: the Bluetooth service (bluetoothd) is not running");
         if (FindAdapter(ManagedObjects()).isEmpty())
@@ -149,7 +152,7 @@ public:
         return CreateRfcommSocket(dev->Address(), channel, secure, socketTimeout_.load());
     }
 
-private:
+  private:
     std::atomic<int32_t> socketTimeout_{2000};
     std::mutex mutex_;
     std::shared_ptr<plat::Task> stopTask_;
@@ -162,6 +165,8 @@ std::string NormalAddress(std::string address) {
     return address;
 }
 
-std::unique_ptr<Adapter> CreateAdapter() { return std::make_unique<BluezAdapter>(); }
+std::unique_ptr<Adapter> CreateAdapter() {
+    return std::make_unique<BluezAdapter>();
+}
 
 }  // namespace bt::bluez

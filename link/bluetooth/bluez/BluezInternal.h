@@ -14,7 +14,7 @@ namespace bt::bluez {
 // A paired device as org.bluez lists it; its services come from SDP, which also gives the
 // RFCOMM channel of each service (kept for the client socket).
 class BluezDevice : public Device {
-public:
+  public:
     BluezDevice(std::string name, std::string address)
         : name_(std::move(name)), address_(std::move(address)) {}
     std::string DeviceName() const override { return name_; }
@@ -24,7 +24,7 @@ public:
     // 0 when the device has no such RFCOMM service.
     int ChannelFor(const Uuid& service);
 
-private:
+  private:
     std::string name_;
     std::string address_;
     std::mutex mutex_;

@@ -30,9 +30,15 @@ struct Record {
 Uuid FromSdp(const uuid_t& in) {
     uuid_t full;
     switch (in.type) {
-    case SDP_UUID16: sdp_uuid16_to_uuid128(&full, &in); break;
-    case SDP_UUID32: sdp_uuid32_to_uuid128(&full, &in); break;
-    default: full = in; break;
+        case SDP_UUID16:
+            sdp_uuid16_to_uuid128(&full, &in);
+            break;
+        case SDP_UUID32:
+            sdp_uuid32_to_uuid128(&full, &in);
+            break;
+        default:
+            full = in;
+            break;
     }
     Uuid out;
     for (int i = 0; i < 16; ++i) out.bytes[size_t(i)] = full.value.uuid128.data[i];

@@ -1,8 +1,8 @@
 #include <bluetooth/bluetooth.h>
 #include <bluetooth/rfcomm.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <poll.h>
 
 #include <cerrno>
 
@@ -14,7 +14,7 @@ namespace bt::bluez {
 namespace {
 
 class RfcommSocket : public Socket {
-public:
+  public:
     RfcommSocket(std::string address, int channel, bool secure, int32_t timeoutMs)
         : address_(std::move(address)), channel_(channel), secure_(secure), timeoutMs_(timeoutMs) {}
 
@@ -33,7 +33,8 @@ public:
         if (str2ba(address_.c_str(), &addr.rc_bdaddr) < 0)
             throw plat::Exception("Bluetooth: invalid device address " + address_);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return;
-        if (errno != EINPROGRESS && errno != EAGAIN) FdStream::RaiseErrno("Bluetooth connect", errno);
+        if (errno != EINPROGRESS && errno != EAGAIN)
+            FdStream::RaiseErrno("Bluetooth connect", errno);
         if (!stream_.Wait(fd, POLLOUT, timeoutMs_))
             throw plat::Exception("Bluetooth connect: timed out");
         int err = 0;
@@ -44,9 +45,11 @@ public:
 
     void Close() override { stream_.Close(); }
     void SendData(const std::vector<uint8_t>& bytes) override { stream_.Send(bytes, timeoutMs_); }
-    std::vector<uint8_t> ReceiveData(int32_t timeoutMs) override { return stream_.Receive(timeoutMs); }
+    std::vector<uint8_t> ReceiveData(int32_t timeoutMs) override {
+        return stream_.Receive(timeoutMs);
+    }
 
-private:
+  private:
     std::string address_;
     int channel_;
     bool secure_;

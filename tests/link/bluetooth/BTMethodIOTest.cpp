@@ -20,7 +20,7 @@ Bytes Range(uint8_t from, int n) {
 }
 
 class BTMethodIOTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plat::Clock::SetSpeed(10);
         state->devices->push_back(std::make_shared<bttest::ScriptDevice>());

@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A socket over one end of a socket pair; the test keeps the other end as the peer.
 class PairSocket : public bt::Socket {
-public:
+  public:
     PairSocket() {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
@@ -90,7 +90,7 @@ TEST(FdStreamTest, CloseWakesABlockedReceiveAndFurtherCallsRaise) {
 }
 
 class LinkSocketTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state->devices->push_back(std::make_shared<bttest::ScriptDevice>());
         link = std::make_unique<TBTMethod>(nullptr, nullptr, bttest::ScriptAdapter::Factory(state));

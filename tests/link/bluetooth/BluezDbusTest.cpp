@@ -24,7 +24,7 @@ namespace {
 const char* kPython = "/usr/bin/python3";
 
 class BluezDbusTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (QProcess::execute(kPython, {"-c", "import dbusmock"}) != 0) {
             skipReason = "/usr/bin/python3 cannot import dbusmock";
@@ -104,9 +104,9 @@ protected:
         if (paired) Mock("PairDevice", {"hci0", address, 0x1F00});
     }
     static void SetPowered(bool on) {
-        QDBusMessage r = Call("/org/bluez/hci0", "org.freedesktop.DBus.Properties", "Set",
-                              {"org.bluez.Adapter1", "Powered",
-                               QVariant::fromValue(QDBusVariant(on))});
+        QDBusMessage r =
+            Call("/org/bluez/hci0", "org.freedesktop.DBus.Properties", "Set",
+                 {"org.bluez.Adapter1", "Powered", QVariant::fromValue(QDBusVariant(on))});
         ASSERT_NE(r.type(), QDBusMessage::ErrorMessage) << r.errorMessage().toStdString();
     }
     static bool Discovering() {

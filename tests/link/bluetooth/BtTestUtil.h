@@ -20,7 +20,7 @@ namespace bttest {
 // Records message 12 texts (with the program time they came) and counts message 9.
 // Dispatch runs on the UI thread; the test reads after pumping.
 class StatusRecorder : public TListener {
-public:
+  public:
     void Dispatch(TBroadcastMsg& msg) override {
         if (msg.MsgID == msgConnectionText) {
             texts.push_back(static_cast<TConnectionTextMsg&>(msg).Text);
@@ -59,7 +59,7 @@ public:
 // its delay (program time, whatever the time-out) and returns its bytes; once the script
 // is used up, every receive waits its time-out and returns nothing.
 class StepSocket : public bt::Socket {
-public:
+  public:
     struct Step {
         int64_t delayMs;
         std::vector<uint8_t> bytes;
@@ -90,15 +90,17 @@ public:
 };
 
 class ScriptDevice : public bt::Device {
-public:
+  public:
     std::string DeviceName() const override { return "Scripted"; }
     std::string Address() const override { return "00:11:22:33:44:55"; }
-    std::vector<bt::Service> GetServices() override { return {{"SerialPort", bt::kSerialPortUuid}}; }
+    std::vector<bt::Service> GetServices() override {
+        return {{"SerialPort", bt::kSerialPortUuid}};
+    }
 };
 
 // An adapter handing out the sockets a test queued (in order), and a fixed device list.
 class ScriptAdapter : public bt::Adapter {
-public:
+  public:
     struct State {
         std::mutex mutex;
         bool enableRaises = false;
@@ -137,7 +139,7 @@ public:
         return [s]() -> std::unique_ptr<bt::Adapter> { return std::make_unique<ScriptAdapter>(s); };
     }
 
-private:
+  private:
     std::shared_ptr<State> s_;
 };
 

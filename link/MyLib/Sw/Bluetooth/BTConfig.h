@@ -47,16 +47,16 @@ using TBluetoothServiceList = std::vector<bt::Service>;
 // Probe settings and result. The main form sets DeviceId 0 and BNTR 1 and copies the
 // record in before the first search; the probe writes Reply and BR.
 struct TBtTestDeviceIDAndConnectionStruct {
-    uint16_t DeviceId = 0;   // not compared for a one-byte answer
-    uint8_t Reply[257] = {}; // the answer to "fiusfiuv"; the first BR bytes are valid
-    int32_t BNTR = 0;        // answer bytes to read (at most 9 are read)
-    int32_t BR = 0;          // answer bytes actually read
+    uint16_t DeviceId = 0;    // not compared for a one-byte answer
+    uint8_t Reply[257] = {};  // the answer to "fiusfiuv"; the first BR bytes are valid
+    int32_t BNTR = 0;         // answer bytes to read (at most 9 are read)
+    int32_t BR = 0;           // answer bytes actually read
 };
 
 // A text that one thread writes while another reads it (the remembered address: the
 // main form loads and saves it, the connection task replaces it after a success).
 class TSharedText {
-public:
+  public:
     explicit TSharedText(QString text = {}) : text_(std::move(text)) {}
     TSharedText& operator=(const QString& text) {
         std::lock_guard lock(mutex_);
@@ -69,13 +69,13 @@ public:
     }
     operator QString() const { return Get(); }
 
-private:
+  private:
     mutable std::mutex mutex_;
     QString text_;
 };
 
 class TBTMethod : public QObject, public TByteLink, public TLinkState {
-public:
+  public:
     using AdapterFactory = std::function<std::unique_ptr<bt::Adapter>()>;
 
     // Longest drain of the probe: a device that keeps sending after "fius" for this long
@@ -139,7 +139,7 @@ public:
     QString FTargetAddress;
     TBtTestDeviceIDAndConnectionStruct FProbe;
 
-private:
+  private:
     std::shared_ptr<bt::Socket> HoldSocket() const;
     void SendStatus();
     void SendConnected();

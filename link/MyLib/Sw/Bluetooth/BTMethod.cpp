@@ -1,7 +1,6 @@
 // The link object: construction, the Bluetooth component, the paired devices, the socket
 // and the hand-overs to the UI thread.
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-
 #include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -63,8 +62,8 @@ std::shared_ptr<bt::Socket> TBTMethod::HoldSocket() const {
     return FSocket;
 }
 
-void TBTMethod::CreateClientSocket(const std::shared_ptr<bt::Device>& device,
-                                   const bt::Uuid& uuid, bool secure) {
+void TBTMethod::CreateClientSocket(const std::shared_ptr<bt::Device>& device, const bt::Uuid& uuid,
+                                   bool secure) {
     std::shared_ptr<bt::Socket> old;
     {
         std::lock_guard lock(FSocketLock);
@@ -111,7 +110,9 @@ void TBTMethod::SendConnected() {
     });
 }
 
-bool TBTMethod::Cancelled() const { return plat::Task::CurrentCancelled(); }
+bool TBTMethod::Cancelled() const {
+    return plat::Task::CurrentCancelled();
+}
 
 bool TBTMethod::Pause(int64_t ms) {
     plat::Task* task = plat::Task::Current();

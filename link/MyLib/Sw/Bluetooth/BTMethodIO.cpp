@@ -1,8 +1,8 @@
 // The three byte operations under the transport.
-#include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 
 void TBTMethod::SendBuffer(const uint8_t* data, int32_t count) {
     std::shared_ptr<bt::Socket> socket = HoldSocket();

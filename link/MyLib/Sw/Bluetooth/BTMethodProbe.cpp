@@ -101,8 +101,8 @@ bool TBTMethod::ProbeService(int32_t index, const std::shared_ptr<bt::Device>& d
     FProbe.BR = ReceiveBuffer(answer, want, 1000);
 
     FStatusLog += "\nBNTR: " + QString::number(FProbe.BNTR) + "\nBR: " + QString::number(FProbe.BR);
-    FStatusLog += FProbe.BR == FProbe.BNTR ? QStringLiteral("\nOK!")
-                                           : QString::fromUtf8("\nОШИБКА/FALSE!");
+    FStatusLog +=
+        FProbe.BR == FProbe.BNTR ? QStringLiteral("\nOK!") : QString::fromUtf8("\nОШИБКА/FALSE!");
     for (int32_t j = 0; j < FProbe.BR; ++j) {
         FProbe.Reply[j] = answer[j];
         FStatusLog += "\nReaded[" + QString::number(j) + "]=" + QString::number(answer[j]);

@@ -22,7 +22,8 @@ const QString kAutoSearch = QString::fromUtf8(
     "\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...");
 const QString kAutoOk =
     QString::fromUtf8("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
-const QString kNotFound = QString::fromUtf8("\n\nУСТРОЙСТВО НЕ НАЙДЕНО! \nDEVICE NOT FOUND! \n   :(");
+const QString kNotFound =
+    QString::fromUtf8("\n\nУСТРОЙСТВО НЕ НАЙДЕНО! \nDEVICE NOT FOUND! \n   :(");
 
 }  // namespace
 
@@ -60,7 +61,8 @@ void TBTMethod::ConnectionLoop() {
             const auto& device = (*devices)[i];
             QString address = QString::fromStdString(device->Address());
             if (address != FTargetAddress) continue;
-            FStatusLog += kDeviceFound + QString::fromStdString(device->DeviceName()) + " " + address;
+            FStatusLog +=
+                kDeviceFound + QString::fromStdString(device->DeviceName()) + " " + address;
             SendStatus();
             if (TryConnectServices(int32_t(i))) {
                 FStatusLog += kRememberedOk;
