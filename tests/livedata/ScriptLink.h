@@ -22,8 +22,15 @@ public:
         in_.insert(in_.end(), bytes.begin(), bytes.end());
         plat::Clock::Wake();
     }
+    // Served once the next "fiusfiul" has been written, as a converter starts its stream.
+    void FeedOnStart(const std::vector<uint8_t>& bytes) {
+        std::lock_guard lock(mutex_);
+        onStart_.insert(onStart_.end(), bytes.begin(), bytes.end());
+    }
     void Break(bool on = true) { broken_ = on; plat::Clock::Wake(); }
     void BreakSends(bool on = true) { brokenSends_ = on; }
+    // Every receive after the next "fiusfiul" raises (the purge before it still works).
+    void BreakReceivesOnStart() { breakOnStart_ = true; }
 
     std::vector<std::string> Writes() const {
         std::lock_guard lock(mutex_);
@@ -43,6 +50,12 @@ public:
         if (broken_ || brokenSends_) throw plat::Exception("Connection is broken", "ETestLink");
         std::lock_guard lock(mutex_);
         writes_.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+        if (writes_.back() == "fiusfiul" && breakOnStart_) broken_ = true;
+        if (writes_.back() == "fiusfiul") {
+            in_.insert(in_.end(), onStart_.begin(), onStart_.end());
+            onStart_.clear();
+            plat::Clock::Wake();
+        }
     }
 
     int32_t ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) override {
@@ -64,8 +77,10 @@ private:
     mutable std::mutex mutex_;
     std::deque<uint8_t> in_;
     std::vector<std::string> writes_;
+    std::vector<uint8_t> onStart_;
     std::atomic<bool> broken_{false};
     std::atomic<bool> brokenSends_{false};
+    bool breakOnStart_ = false;
 };
 
 }  // namespace testlive

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include "livedata/core/O2.h"
+#include "tests/livedata/FrameHelpers.h"
+#include "tests/livedata/LogFixture.h"
+
+using namespace live;
+using testlive::FrameSpec;
+using testlive::LogFixture;
+using testlive::MakeFrame;
+
+namespace {
+
+class LogStream : public LogFixture {
+protected:
+    LogStream() {
+        plat::Clock::SetSpeed(20);
+        link.FConnected = true;
+    }
+    static std::vector<uint8_t> Frames(int n, FrameSpec spec = {}) {
+        std::vector<uint8_t> out;
+        for (int i = 0; i < n; ++i) {
+            spec.out = static_cast<uint8_t>(i);
+            spec.sel = static_cast<uint8_t>(i);
+            testlive::Put(out, MakeFrame(spec));
+        }
+        return out;
+    }
+    bool WaitSamples(size_t n, int64_t realMs = 10000) {
+        return testutil::PumpUntil([&] { return log->SampleCount() >= n; }, realMs);
+    }
+    bool WaitFor(const std::function<bool()>& pred, int64_t realMs = 10000) {
+        return testutil::PumpUntil(pred, realMs);
+    }
+    bool ChannelsEven() {
+        return log->WithChannels([](const Channels& c) {
+            for (const auto& v : c.ch)
+                if (v.size() != c.Size()) return false;
+            return true;
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(LogStream, StartReadsFramesAndStopSmoothsAndStopsTheConverter) {
+    script.FeedOnStart(Frames(300));
+    StartStream(1);
+    EXPECT_FALSE(log->FStopped);
+    EXPECT_TRUE(log->FLogging);
+    ASSERT_TRUE(WaitSamples(290));  // the first 10 bytes are the liveness check
+    EXPECT_TRUE(log->FHasData);
+    EXPECT_EQ(script.Writes().front(), "fiusfiul");
+    StopStream();
+    EXPECT_TRUE(log->FStopped);
+    EXPECT_FALSE(log->FLogging);
+    EXPECT_EQ(script.Writes().back(), "fius");
+    ASSERT_TRUE(WaitReaderEnded());
+    log->WithChannels([](const Channels& c) {
+        ASSERT_EQ(c.Size(), 299u);
+        EXPECT_EQ(c[kO2][0], O2Filter(60, 1));  // the sensor type of message 3
+        EXPECT_EQ(c[kO2Sm][29], 0);
+        EXPECT_EQ(c[kO2Sm][30], c[kO2][0]);  // a constant O2 averages to itself
+        EXPECT_EQ(c[kO2Sm][c.Size() - 21], c[kO2][0]);
+        EXPECT_EQ(c[kO2Sm][c.Size() - 20], 0);
+        EXPECT_EQ(c[kConverter][0], 1);  // frame 0 went to the liveness check
+    });
+    EXPECT_EQ(rec.Count(msgConnectionLost), 0u) << "a stop is not a lost link";
+    EXPECT_TRUE(link.FConnected);
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(LogStream, SilentConverterEndsWithMessageFour) {
+    StartStream();
+    ASSERT_TRUE(WaitFor([&] { return log->FStopped; }));
+    EXPECT_EQ(rec.Count(msgLogStop), 1u);
+    EXPECT_FALSE(log->FHasData);
+    EXPECT_EQ(script.WriteCount("fius"), 1u);
+    EXPECT_EQ(log->SampleCount(), 0u);
+    EXPECT_TRUE(dialogs.Entries().empty());
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, LinkLossGivesFillersAndResumesAfterTheReconnection) {
+    log->FCorrection = 3;
+    script.FeedOnStart(Frames(21));
+    script.FeedOnStart({1, 2, 3, 4});  // a frame cut short
+    StartStream();
+    ASSERT_TRUE(WaitFor([&] { return rec.Count(msgConnectionLost) == 1; }));
+    EXPECT_FALSE(link.FConnected);
+    EXPECT_TRUE(link.FReconnectRequest);
+    ASSERT_TRUE(WaitSamples(26));
+    log->WithChannels([](const Channels& c) {
+        ASSERT_EQ(c.Size(), 26u);
+        for (size_t i = 20; i < 26; ++i) {
+            EXPECT_EQ(c[kMarker][i], 50);
+            EXPECT_EQ(c[kConverter][i], 0);
+            EXPECT_EQ(c[kCorr][i], 0);
+            EXPECT_EQ(c[kRpm][i], 0);
+        }
+        EXPECT_EQ(c[kCorr][0], 3);
+    });
+    testutil::Pump(100);
+    EXPECT_EQ(log->SampleCount(), 26u) << "the reader waits for the reconnection";
+
+    // The connection task: a new connection drained, the stream restarted.
+    link.FConnected = true;
+    link.FReconnectRequest = false;
+    script.Feed(Frames(1));  // the cut frame's 4 bytes and 6 of this one: realigns
+    script.Feed(Frames(20));
+    ASSERT_TRUE(WaitSamples(26 + 15));
+    EXPECT_EQ(rec.Count(msgConnectionLost), 1u);
+    EXPECT_TRUE(ChannelsEven());
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, TwoHundredBadFramesAreALostLink) {
+    script.FeedOnStart(Frames(1));
+    script.FeedOnStart(std::vector<uint8_t>(200 * 11 + 10, 0));
+    StartStream();
+    ASSERT_TRUE(WaitFor([&] { return rec.Count(msgConnectionLost) == 1; }));
+    EXPECT_EQ(log->SampleCount(), 6u);  // the fillers only
+    EXPECT_EQ(script.Pending(), 0u);
+    // A stop during the wait ends the reader; the next start begins with no failures.
+    StopStream();
+    ASSERT_TRUE(WaitReaderEnded());
+    script.FeedOnStart(Frames(30));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(29));
+    EXPECT_EQ(rec.Count(msgConnectionLost), 1u);
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, SlowValuesOutliveAStream) {
+    FrameSpec iat;
+    iat.sel = 0;
+    iat.slow = 77;
+    std::vector<uint8_t> first;
+    for (int i = 0; i < 3; ++i) testlive::Put(first, MakeFrame(iat));
+    script.FeedOnStart(first);
+    StartStream();
+    ASSERT_TRUE(WaitSamples(2));
+    StopStream();
+    ASSERT_TRUE(WaitReaderEnded());
+
+    FrameSpec ect;
+    ect.sel = 1;
+    ect.slow = 99;
+    std::vector<uint8_t> second;
+    for (int i = 0; i < 3; ++i) testlive::Put(second, MakeFrame(ect));
+    script.FeedOnStart(second);
+    StartStream();
+    ASSERT_TRUE(WaitSamples(2));
+    log->WithChannels([](const Channels& c) {
+        EXPECT_EQ(c[kIat][0], 77);
+        EXPECT_EQ(c[kEct][0], 99);
+    });
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, BrokenLinkInTheFrameLoopShowsItsTextAndStops) {
+    script.FeedOnStart(Frames(5));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(4));
+    script.Break();
+    ASSERT_TRUE(WaitFor([&] { return log->FStopped; }));
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Connection is broken"});
+    EXPECT_EQ(rec.Count(msgLogStop), 1u);
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, BrokenLinkAtTheLivenessCheckLeavesTheLoggerRunning) {
+    script.BreakReceivesOnStart();
+    StartStream();
+    ASSERT_TRUE(WaitReaderEnded());
+    testutil::Pump(20);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Connection is broken"});
+    EXPECT_EQ(rec.Count(msgLogStop), 0u);
+    EXPECT_FALSE(log->FStopped) << "only the user stops it";
+    StopStream();
+}
+
+TEST_F(LogStream, StartThatCannotSendIsReportedAndEndsAsAStop) {
+    script.BreakSends();
+    StartStream();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Connection is broken"});
+    EXPECT_EQ(rec.Count(msgLogStop), 1u);
+    EXPECT_TRUE(log->FStopped);
+    EXPECT_FALSE(log->FLogging);
+    EXPECT_FALSE(log->ReaderRunning());
+    EXPECT_FALSE(link.FStreamActive);
+}
+
+TEST_F(LogStream, QuickRestartWhileTheOldReaderEnds) {
+    // The first reader waits in a receive when it is stopped; a new start at once must
+    // neither get its stop (4) nor a lost link (11) from it.
+    script.FeedOnStart(Frames(3));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(2));
+    StopStream();
+    script.FeedOnStart(Frames(40));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(30));
+    EXPECT_FALSE(log->FStopped);
+    EXPECT_EQ(rec.Count(msgLogStop), 1u);  // the user's own
+    EXPECT_EQ(rec.Count(msgConnectionLost), 0u);
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, ChannelsStayEvenWhileClearedDuringAppends) {
+    script.FeedOnStart(Frames(2000));
+    StartStream();
+    int rounds = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        log->ClearChannels();
+        EXPECT_TRUE(ChannelsEven());
+        testutil::Pump(1);
+        EXPECT_TRUE(ChannelsEven());
+        return ++rounds > 50 && script.Pending() < 5000;
+    }));
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, DestructionStopsAndWaitsForTheReader) {
+    script.FeedOnStart(Frames(50));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(20));
+    script.Break();  // the reader now hands its error over to this thread; nobody pumps
+    log.reset();     // must run that hand-over and wait for the reader's end
+    EXPECT_TRUE(dialogs.Entries().empty());
+    EXPECT_EQ(rec.Count(msgLogStop), 0u);
+}
+
+TEST_F(LogStream, MarkerAndCorrectionAreTakenPerFrame) {
+    log->FMarkerRequest = true;
+    log->FCorrection = -4;
+    script.FeedOnStart(Frames(10));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(9));
+    log->WithChannels([](const Channels& c) {
+        EXPECT_EQ(c[kMarker][0], 128);
+        EXPECT_EQ(c[kCorr][0], -4);
+    });
+    StopStream();
+    EXPECT_TRUE(WaitReaderEnded());
+}
