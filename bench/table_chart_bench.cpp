@@ -1,0 +1,79 @@
+// Prints how long Table::DrawTableChart and Table::DrawDashChart take (the dashboard chart
+// is redrawn every 100 ms while live data run). Runs offscreen unless a platform is set.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/UiThread.h"
+#include "platform/chart/Chart.h"
+#include "table/Table_IAT_ECT_CORR.h"
+
+namespace {
+
+void Report(const char* name, int rounds, const std::function<void(int)>& step) {
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(rounds));
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step(i);
+        QApplication::processEvents();  // let the chart repaint as it would between ticks
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double v : us) sum += v;
+    std::printf("%-16s rounds %5d  mean %8.1f us  median %8.1f us  p95 %8.1f us  max %8.1f us\n",
+                name, rounds, sum / rounds, us[us.size() / 2], us[us.size() * 95 / 100], us.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    plat::InitUiThread();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+
+    QWidget host;
+    plat::Chart tableChart, dashChart;
+    tableChart.resize(1000, 700);
+    dashChart.resize(1000, 700);
+    tableChart.show();
+    dashChart.show();
+    std::vector<QSpinBox*> boxes;
+    for (int i = 0; i < 7; ++i) {
+        boxes.push_back(new QSpinBox(&host));
+        boxes.back()->setRange(-1000, 1000);
+    }
+    auto* tps = new QDoubleSpinBox(&host);
+    tps->setRange(-12.8, 12.7);
+    QCheckBox isw(&host), wot(&host);
+    Table table;
+    table.Setup(&tableChart, true, true, &isw, &wot, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF,
+                boxes[0], tps, boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6],
+                [](const QString&) {}, [](const QString&) {});
+    table.SetupDashChart(&dashChart);
+    for (int i = 0; i < 256; ++i) {
+        table.FTabImage[i] = i;
+        table.FTrained[i] = i % 3 ? i : 0;
+    }
+    dashChart.BottomAxis().SetAutomatic(false);
+    dashChart.LeftAxis().SetAutomatic(false);
+    table.SendCorrection(0, 60, 120, 0);
+    QApplication::processEvents();
+
+    std::printf("table chart: 4 series (256 + 64 + 64 + 256 points); dashboard: 9 series\n");
+    Report("DrawTableChart", rounds, [&](int) { table.DrawTableChart(); });
+    Report("DrawDashChart", rounds, [&](int i) {
+        table.UpdateDashValues(60 + i % 60, 80 + i % 50, 0, 100, 120, i % 7 - 3, 2);
+    });
+    return 0;
+}
