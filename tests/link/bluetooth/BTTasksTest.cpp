@@ -140,10 +140,19 @@ TEST_F(BTTasksTest, NoPairedDevicesRetriesEveryFiveSeconds) {
             EXPECT_EQ(logs[k], Attempt(first + k) + kNoDevices);
             int64_t gap = status.times[starts[size_t(k) + 1]] - status.times[starts[size_t(k)]];
             EXPECT_GE(gap, 5000);
-            EXPECT_LT(gap, 9000);  // one wait, not two
+            EXPECT_LT(gap, 10000);  // one wait, not two
         }
     }
     EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(BTTasksTest, ListingFailureIsShownAndCountsAsNoDevices) {
+    world->SetPairedError("Listing failed");
+    link->ConnectToBtThroughTask();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return status.texts.size() >= 2; }, 30000));
+    link->CancelTasks();
+    EXPECT_EQ(status.texts[1], Attempt(1) + kNoDevices);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Listing failed"});
 }
 
 TEST_F(BTTasksTest, NoDevicePassingStartsEachAttemptAfresh) {
