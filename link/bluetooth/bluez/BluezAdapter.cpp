@@ -1,6 +1,5 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -47,7 +46,8 @@ Objects ManagedObjects() {
         Call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
              QStringLiteral("GetManagedObjects"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        RaiseDBus(QStringLiteral("Bluetooth service"), reply);
+        RaiseDBus(QStringLiteral("Bluetooth: the Bluetooth service (bluetoothd) is not available"),
+                  reply);
     Objects objects;
     const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
     arg >> objects;
@@ -83,8 +83,8 @@ class BluezAdapter : public Adapter {
             throw plat::Exception(
                 ("Bluetooth: the system bus is not available (" + bus.lastError().message() + ")")
                     .toStdString());
-        if (!bus.interface() || !bus.interface()->isServiceRegistered(kService))
-            throw plat::Exception("Bluetooth: the Bluetooth service (bluetoothd) is not running");
+        // Asking org.bluez directly (not whether the name is taken) lets the bus start the
+        // service on demand where it is activatable.
         if (FindAdapter(ManagedObjects()).isEmpty())
             throw plat::Exception("Bluetooth: no Bluetooth adapter found");
     }
