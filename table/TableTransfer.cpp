@@ -35,14 +35,23 @@ bool Table::TakeLinkForTransfer() {
     return false;
 }
 
+template <class T>
+void Table::StartTransfer() {
+    try {
+        TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage));
+    } catch (...) {
+        FRxTx->ReleaseLink();  // the thread never ran, so it cannot give the link back
+        throw;
+    }
+}
+
 void Table::ReadFromConverter() {
     if (!Connected()) {
         plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
         return;
     }
     if (!TakeLinkForTransfer()) return;
-    TrackTransfer(plat::Thread::Start<TReadTabFromConverterThread>(FRxTx, this, FAlive,
-                                                                   FOnProgress, FOnMessage));
+    StartTransfer<TReadTabFromConverterThread>();
 }
 
 void Table::WriteToConverter() {
@@ -51,8 +60,7 @@ void Table::WriteToConverter() {
         return;
     }
     if (!TakeLinkForTransfer()) return;
-    TrackTransfer(plat::Thread::Start<TWriteTabToConverterThread>(FRxTx, this, FAlive,
-                                                                  FOnProgress, FOnMessage));
+    StartTransfer<TWriteTabToConverterThread>();
 }
 
 void Table::SendToRam() {

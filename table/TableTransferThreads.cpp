@@ -24,7 +24,13 @@ TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, std::share
       FOnProgress(std::move(onProgress)),
       FOnMessage(std::move(onMessage)) {}
 
-TTableTransferThread::~TTableTransferThread() { FRxTx->ReleaseLink(); }
+void TTableTransferThread::Execute() {
+    struct Release {
+        TRXTX* rxtx;
+        ~Release() { rxtx->ReleaseLink(); }
+    } release{FRxTx};
+    Transfer();
+}
 
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
     if (Terminated()) return false;
@@ -72,7 +78,7 @@ void TTableTransferThread::PurgeOrThrow() {
     if (!FRxTx->Purge()) throw plat::Exception(kNeverSilent, "ELinkBusy");
 }
 
-void TReadTabFromConverterThread::Execute() {
+void TReadTabFromConverterThread::Transfer() {
     try {
         if (!Progress(QString::fromUtf8("Считываю/Reading..."))) return;
         PurgeOrThrow();

@@ -31,7 +31,11 @@ protected:
     using TextCallback = std::function<void(const QString&)>;
     TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                          TextCallback onProgress, TextCallback onMessage);
-    ~TTableTransferThread() override;
+    ~TTableTransferThread() override = default;
+
+    // Runs the transfer, then gives the link free: before the thread counts as ended.
+    void Execute() final;
+    virtual void Transfer() = 0;
 
     // Runs step on the UI thread if the table is still there; false when it did not run
     // (the table is gone or the program is closing), which ends the transfer.
@@ -60,7 +64,7 @@ public:
                                std::move(onMessage)) {}
 
 protected:
-    void Execute() override;
+    void Transfer() override;
 
 private:
     uint8_t FBuffer[proto::kTableSize] = {};
@@ -74,7 +78,7 @@ public:
                                std::move(onMessage)) {}
 
 protected:
-    void Execute() override;
+    void Transfer() override;
 
 private:
     // Each returns false when the write ended early (reported, or stopped); Verify throws

@@ -14,7 +14,7 @@ tab::TabBytes Table::TransferAccess::CollectForWrite(Table& t) {
     return tab::ImageBytes(t.FTabImage);
 }
 
-void TWriteTabToConverterThread::Execute() {
+void TWriteTabToConverterThread::Transfer() {
     // No other sender may put bytes between the bytes of this exchange.
     auto sends = FRxTx->HoldSends();
     try {

@@ -158,6 +158,8 @@ private:
     void SetSwitchCell(int cell, int32_t value);
     bool TakeLinkForTransfer();
     void TrackTransfer(std::weak_ptr<plat::Thread> thread);
+    template <class T>
+    void StartTransfer();
 
     TRXTX* FRxTx = nullptr;
     TextCallback FOnProgress;

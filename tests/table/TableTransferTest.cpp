@@ -83,6 +83,17 @@ TEST_F(TableTransfer, AShortReadIsReportedAndLeavesTheImage) {
     EXPECT_FALSE(linkConnected.load());
 }
 
+TEST_F(TableTransfer, AConverterThatNeverFallsSilentEndsTheRead) {
+    sim.SetNeverStops(true);
+    sim.SetFrameRate(1000);
+    table->ReadFromConverter();
+    ASSERT_TRUE(Finish());
+    ASSERT_EQ(dialogs.Entries().size(), 1u);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("The converter does not stop sending"));
+    EXPECT_EQ(messages, (QStringList{"", "Error"}));
+    EXPECT_EQ(sim.CommandCount("fiur"), 0u);
+}
+
 TEST_F(TableTransfer, NothingStartsWhileNotConnected) {
     rxtx.FConnected = 0;
     table->ReadFromConverter();
