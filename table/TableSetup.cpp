@@ -118,20 +118,20 @@ void Table::Setup(plat::Chart* tableChart, bool showTrained, bool /*hideInterpol
     }
     c.SetLegendVisible(false);
 
-    struct Spec {
+    struct Look {
         QString title;
         QRgb colour;
         bool active;
-    } specs[4] = {{title1, color1, true},
+    } looks[4] = {{title1, color1, true},
                   {QStringLiteral("IATCorr"), 0xFF0000FF, false},
                   {QStringLiteral("ECTCorr"), 0xFFBF00BF, false},
                   {QStringLiteral("Trained"), 0xFF008000, showTrained}};
     for (int k = 0; k < 4; ++k) {
-        plat::ChartSeries* s = c.AddSeries(specs[k].title);
-        s->SetColor(QColor::fromRgba(specs[k].colour));
+        plat::ChartSeries* s = c.AddSeries(looks[k].title);
+        s->SetColor(QColor::fromRgba(looks[k].colour));
         s->SetPenWidth(2);
         s->SetPointsVisible(true);
-        s->SetActive(specs[k].active);
+        s->SetActive(looks[k].active);
         s->SetLegendVisible(true);
         FTabSeries[k] = s;
     }
@@ -182,7 +182,7 @@ void Table::SetupDashChart(plat::Chart* dashChart) {
     FLiveMaf = FLiveOutput = 0;
     FDashChart = dashChart;
 
-    struct Spec {
+    struct Look {
         QString title;
         QRgb colour;
         int width;
@@ -196,7 +196,7 @@ void Table::SetupDashChart(plat::Chart* dashChart) {
     auto colourOf = [this](int k, QRgb fallback) {
         return FTableChart && FTabSeries[k] ? FTabSeries[k]->Color().rgba() : fallback;
     };
-    const Spec specs[9] = {
+    const Look looks[9] = {
         {titleOf(0, QString()), colourOf(0, 0xFF000000), 2, true, 0, true},
         {titleOf(1, QString()), colourOf(1, 0xFF000000), 2, false, 0, false},
         {titleOf(2, QString()), colourOf(2, 0xFF000000), 2, false, 0, false},
@@ -208,12 +208,12 @@ void Table::SetupDashChart(plat::Chart* dashChart) {
         {QStringLiteral("ECTCorr"), colourOf(2, 0xFFBF00BF), 1, true, 0, false},
     };
     for (int k = 0; k < 9; ++k) {
-        plat::ChartSeries* s = dashChart->AddSeries(specs[k].title);
-        s->SetColor(QColor::fromRgba(specs[k].colour));
-        s->SetPenWidth(specs[k].width);
-        s->SetPointsVisible(specs[k].points);
-        if (specs[k].pointSize > 0) s->SetPointSize(specs[k].pointSize);
-        s->SetActive(specs[k].active);
+        plat::ChartSeries* s = dashChart->AddSeries(looks[k].title);
+        s->SetColor(QColor::fromRgba(looks[k].colour));
+        s->SetPenWidth(looks[k].width);
+        s->SetPointsVisible(looks[k].points);
+        if (looks[k].pointSize > 0) s->SetPointSize(looks[k].pointSize);
+        s->SetActive(looks[k].active);
         s->SetLegendVisible(true);
         FDashSeries[k] = s;
     }
