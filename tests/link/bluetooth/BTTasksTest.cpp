@@ -285,4 +285,19 @@ TEST_F(BTTasksTest, DestroyingTheLinkDuringASearchNeitherHangsNorCrashes) {
     EXPECT_EQ(plat::Registry::LiveCount(), 0);
 }
 
+TEST_F(BTTasksTest, DestroyingTheLinkWhileATaskWaitsForTheUiThread) {
+    // The task's first status text waits for the UI thread, which is busy destroying the
+    // link: the text is dropped, nothing reaches the listeners afterwards, nothing hangs.
+    Add("Converter", kConverterAddress, DeviceKind::kConverter);
+    link->ConnectToBtThroughTask();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto t0 = std::chrono::steady_clock::now();
+    link.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(plat::Registry::LiveCount(), 0);
+    testutil::Pump(50);
+    EXPECT_TRUE(status.texts.empty());
+    EXPECT_EQ(status.connected, 0);
+}
+
 }  // namespace

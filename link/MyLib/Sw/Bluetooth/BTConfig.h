@@ -152,6 +152,9 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     void CreateTaskConnectAndStartLocked();
     void WaitTasksEnded(int64_t realMs);
 
+    struct UiGate;
+    std::shared_ptr<UiGate> FUiGate;
+
     mutable std::mutex FSocketLock;
     std::shared_ptr<bt::Socket> FSocket;
 

@@ -8,6 +8,12 @@
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 
+// The steps handed to the UI thread hold the gate and the broadcaster, not the link: a
+// step still queued when the link goes finds the gate shut and does nothing.
+struct TBTMethod::UiGate {
+    std::atomic<bool> open{true};
+};
+
 namespace {
 
 QString ExceptionText(const std::exception& e) {
@@ -19,7 +25,7 @@ QString ExceptionText(const std::exception& e) {
 }  // namespace
 
 TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
-    : QObject(owner), FBroadcaster(broadcaster) {
+    : QObject(owner), FBroadcaster(broadcaster), FUiGate(std::make_shared<UiGate>()) {
     try {
         FBluetooth = factory ? factory() : bt::bluez::CreateAdapter();
         if (FBluetooth) FBluetooth->Enable();
@@ -29,15 +35,21 @@ TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFact
 }
 
 TBTMethod::~TBTMethod() {
+    // The owner is going: from here no hand-over touches it or the broadcaster. The tasks
+    // use this object, so none may outlive it; closing the socket ends a receive still
+    // blocked in one of them.
+    FUiGate->open.store(false);
     CancelTasks();
-    // The tasks use this object: none may outlive it. Closing the socket ends a receive
-    // that is still blocked in one of them.
     CloseSocket();
     WaitTasksEnded(10000);
 }
 
 void TBTMethod::ShowMessageOnUi(const QString& text) {
-    plat::Synchronize([text] { plat::Dialogs::ShowMessage(text); });
+    if (!FUiGate->open.load()) return;
+    std::shared_ptr<UiGate> gate = FUiGate;
+    plat::Synchronize([gate, text] {
+        if (gate->open.load()) plat::Dialogs::ShowMessage(text);
+    });
 }
 
 std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
@@ -92,21 +104,27 @@ void TBTMethod::CloseSocket() {
 }
 
 void TBTMethod::SendStatus() {
-    if (!FBroadcaster) return;
+    if (!FBroadcaster || !FUiGate->open.load()) return;
+    std::shared_ptr<UiGate> gate = FUiGate;
+    TZelvoBroadcaster* broadcaster = FBroadcaster;
     QString text = FStatusLog;
-    plat::Synchronize([this, &text] {
+    plat::Synchronize([gate, broadcaster, text] {
+        if (!gate->open.load()) return;
         TConnectionTextMsg msg;
         msg.Text = text;
-        FBroadcaster->Broadcast(&msg);
+        broadcaster->Broadcast(&msg);
     });
 }
 
 void TBTMethod::SendConnected() {
-    if (!FBroadcaster) return;
-    plat::Synchronize([this] {
+    if (!FBroadcaster || !FUiGate->open.load()) return;
+    std::shared_ptr<UiGate> gate = FUiGate;
+    TZelvoBroadcaster* broadcaster = FBroadcaster;
+    plat::Synchronize([gate, broadcaster] {
+        if (!gate->open.load()) return;
         TBroadcastMsg msg;
         msg.MsgID = msgConnected;
-        FBroadcaster->Broadcast(&msg);
+        broadcaster->Broadcast(&msg);
     });
 }
 

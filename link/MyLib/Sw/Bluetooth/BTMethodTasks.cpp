@@ -176,11 +176,13 @@ void TBTMethod::WaitTasksEnded(int64_t realMs) {
         return (!FWatchTask || FWatchTask->Ended()) && (!FConnectTask || FConnectTask->Ended());
     };
     // A bound on the real delay of closing the program, hence real time. On the UI thread
-    // the tasks' hand-overs must run meanwhile, or a task waiting on one could not end.
+    // the tasks' hand-overs must run meanwhile, or a task waiting on one could not end;
+    // only those run (queued calls to the application object), no timer or widget event.
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    bool ui = plat::IsUiThread() && QCoreApplication::instance();
+    QCoreApplication* app = QCoreApplication::instance();
+    bool ui = app && plat::IsUiThread();
     while (!ended() && std::chrono::steady_clock::now() < until) {
-        if (ui) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (ui) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
