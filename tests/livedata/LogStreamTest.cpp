@@ -120,6 +120,7 @@ TEST_F(LogStream, TwoHundredBadFramesAreALostLink) {
     script.FeedOnStart(std::vector<uint8_t>(200 * 11 + 10, 0));
     StartStream();
     ASSERT_TRUE(WaitFor([&] { return rec.Count(msgConnectionLost) == 1; }));
+    ASSERT_TRUE(WaitSamples(6));
     EXPECT_EQ(log->SampleCount(), 6u);  // the fillers only
     EXPECT_EQ(script.Pending(), 0u);
     // A stop during the wait ends the reader; the next start begins with no failures.
