@@ -20,7 +20,8 @@ void ConverterSim::Impl::StartStream(double now) {
 }
 
 void ConverterSim::Impl::RequestStop(double now) {
-    if (!streaming || neverStops) return;
+    // A stop during the tail changes nothing: the frame in progress went out already.
+    if (!streaming || neverStops || stopping) return;
     // The frame in progress still goes out, and the stream runs on for the tail.
     EmitFrame(now);
     stopping = true;

@@ -74,7 +74,7 @@ EngineSample EngineModel::Step() {
     EngineSample s;
     s.rpm = std::max(0, static_cast<int>(std::lround(rpm)) + jitter(rng_) * 5);
     s.tps = TpsCode(throttle);
-    s.maf = std::clamp(MafCode(s.rpm, throttle) + jitter(rng_), 0, 255);
+    s.maf = std::clamp(MafCode(static_cast<int>(rpm), throttle) + jitter(rng_), 0, 255);
     double minutes = static_cast<double>(timeMs_) / 60000.0;
     s.ect = static_cast<int>(std::lround(60.0 + 120.0 * std::exp(-minutes / 3.0)));
     s.iat = static_cast<int>(std::lround(120.0 + 5.0 * std::sin(minutes * 2.0 * M_PI / 5.0)));

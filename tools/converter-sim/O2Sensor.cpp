@@ -23,16 +23,18 @@ int WidebandAfr10(uint8_t raw, int type) {
 }
 
 uint8_t WidebandRaw(double afr, int type) {
+    // The exact inverse of the conversion, rounded; then the neighbour whose truncated
+    // value comes nearest, keeping the rounded byte on a tie.
+    double exact = type == 1 ? (afr * 100.0 - 735.0) * 255.0 / 1504.0
+                             : (afr * 100.0 - 1000.0) * 255.0 / 998.0;
+    int raw = static_cast<int>(std::clamp(std::round(exact), 0.0, 255.0));
     int target = static_cast<int>(std::lround(afr * 10.0));
-    // The conversion is monotonic: take the byte whose value is nearest, the lowest on a tie.
-    int best = 0;
-    int bestDiff = 1 << 30;
-    for (int raw = 0; raw < 256; ++raw) {
-        int diff = std::abs(WidebandAfr10(static_cast<uint8_t>(raw), type) - target);
-        if (diff < bestDiff) {
-            best = raw;
-            bestDiff = diff;
-        }
+    int best = raw;
+    for (int candidate : {raw - 1, raw + 1}) {
+        if (candidate < 0 || candidate > 255) continue;
+        if (std::abs(WidebandAfr10(static_cast<uint8_t>(candidate), type) - target) <
+            std::abs(WidebandAfr10(static_cast<uint8_t>(best), type) - target))
+            best = candidate;
     }
     return static_cast<uint8_t>(best);
 }
