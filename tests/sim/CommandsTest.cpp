@@ -111,7 +111,7 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
 
 TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
     plat::Clock::SetSpeed(20);
-    sim.SetDataTimeoutMs(500);
+    sim.SetWriteStallMs(500);
     Send(proto::kStopWrite);
     Send(std::vector<uint8_t>{1, 2, 3});
     ASSERT_TRUE(sim.WaitFor([&] {

@@ -31,6 +31,7 @@ struct EchoCase {
 
 TEST_F(SimTest, EchoFaultsAtCellK) {
     const int k = 10;
+    sim.SetWriteStallMs(1000);
     for (const EchoCase& c : {EchoCase{sim::EchoFault::kMissing, 0, false},
                               EchoCase{sim::EchoFault::kWrong, 1, false},
                               EchoCase{sim::EchoFault::kWithExtraBytes, 3, true}}) {

@@ -161,8 +161,8 @@ double ConverterSim::Impl::NextEventMs(double now, bool blocked) const {
     if (streaming && !Unpaced()) next = std::min(next, nextFrameMs);
     if (stopping) next = std::min(next, stopAtMs);
     switch (mode) {
-    case Mode::kData:
-    case Mode::kTableWrite: next = std::min(next, lastInMs + dataTimeoutMs); break;
+    case Mode::kData: next = std::min(next, lastInMs + dataTimeoutMs); break;
+    case Mode::kTableWrite: next = std::min(next, lastInMs + writeStallMs); break;
     case Mode::kFirmware: next = std::min(next, lastInMs + firmwareIdleMs); break;
     case Mode::kEeprom: next = std::min(next, eepromNextMs); break;
     case Mode::kCommand: break;

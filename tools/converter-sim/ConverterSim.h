@@ -30,8 +30,12 @@
 //   whatever the frame rate. The frame index counts from 0 at each "fiul".
 // - "fiur": answers the 392 working-table bytes.
 // - "fiuw": takes 392 bytes, echoing each; then sends the EEPROM progress bytes and
-//   stores the table (stored and working). A write that stalls for DataTimeoutMs is
-//   abandoned without storing anything.
+//   stores the table (stored and working). A write that stalls for WriteStallMs (default
+//   10000 ms) is abandoned without storing anything; until then every byte that comes is
+//   a table byte, so after a write the program gave up on, wait that long (or set it
+//   shorter) before the next command. The long default keeps a sped-up clock from
+//   abandoning a write whose program side is slow in real time between bytes.
+// Commands with data are recorded once their data is complete (or dropped).
 // - "fiut" + 392 bytes: replaces the working table. "fiuc" + 2 bytes: the live correction
 //   (magnitude, then 1 for negative). "fiug" + 2 bytes, "fiub" + 1 byte: recorded; the
 //   "fiub" byte is the TPS smoothing cell (261) of the working table. Data that does not
@@ -40,7 +44,7 @@
 // - "fiuz": TPS calibration: the current TPS code becomes the calibrated idle code.
 // - "fiud": firmware mode: each block (2 length bytes, high first, then that many bytes)
 //   is kept and answered with 0x11, or with the next scripted answer. Firmware mode ends
-//   after FirmwareIdleMs (default 3000 ms) without a byte, or with LeaveFirmwareMode().
+//   after FirmwareIdleMs (default 10000 ms) without a byte, or with LeaveFirmwareMode().
 // Link loss does not reset the converter: a stream that ran keeps running (its frames go
 // nowhere) and is still running after Reconnect(), as a real converter behind a
 // Bluetooth module does.
@@ -121,7 +125,8 @@ public:
     // EEPROM phase of "fiuw": `count` progress bytes in bursts of `burst`, one burst
     // every `intervalMs`. Default 392, 1, 3 ms.
     void SetEepromProgress(int count, int burst, double intervalMs);
-    void SetDataTimeoutMs(double ms);  // default 1500
+    void SetDataTimeoutMs(double ms);  // data of "fiut", "fiuc", "fiug", "fiub"; default 1500
+    void SetWriteStallMs(double ms);   // between table bytes of "fiuw"; default 10000
     void SetFirmwareIdleMs(double ms);
     void SetStoredTable(const Table& t);
     void SetWorkingTable(const Table& t);
@@ -183,7 +188,7 @@ public:
     Table WorkingTable() const;
     bool Streaming() const;
     uint64_t StreamFrames() const;  // frames of the current (or last) stream
-    uint64_t FramesSent() const;    // frames of every stream since creation
+    uint64_t FramesSent() const;    // frames put on the line by every stream so far
     uint64_t BytesSent() const;     // bytes written on every connection
     int TpsCalibratedCode() const;  // -1 before the first "fiuz"
     std::vector<uint8_t> LastMafWindowData() const;

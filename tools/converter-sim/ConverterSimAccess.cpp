@@ -54,6 +54,10 @@ void ConverterSim::SetDataTimeoutMs(double ms) {
     Change(*impl_, [&] { impl_->dataTimeoutMs = std::max(1.0, ms); });
 }
 
+void ConverterSim::SetWriteStallMs(double ms) {
+    Change(*impl_, [&] { impl_->writeStallMs = std::max(1.0, ms); });
+}
+
 void ConverterSim::SetFirmwareIdleMs(double ms) {
     Change(*impl_, [&] { impl_->firmwareIdleMs = std::max(1.0, ms); });
 }

@@ -200,7 +200,7 @@ void ConverterSim::Impl::RunTimers(double now) {
         break;
     case Mode::kTableWrite:
         // A write that stalls is abandoned; nothing is stored.
-        if (now - lastInMs >= dataTimeoutMs) {
+        if (now - lastInMs >= writeStallMs) {
             Command c{dataFor, data, static_cast<int64_t>(now), false};
             commands.push_back(c);
             mode = Mode::kCommand;

@@ -99,6 +99,7 @@ struct ConverterSim::Impl {
     std::vector<uint8_t> data;
     double lastInMs = 0;         // when the last byte of a data phase came
     double dataTimeoutMs = 1500;
+    double writeStallMs = 10000;
     int writeCell = 0;
     Table writeBuf{};
     int eepromCount = proto::kTableSize;
@@ -107,7 +108,7 @@ struct ConverterSim::Impl {
     int eepromLeft = 0;
     int eepromSent = 0;
     double eepromNextMs = 0;
-    double firmwareIdleMs = 3000;
+    double firmwareIdleMs = 10000;
     size_t blockNeed = 0;        // bytes of the current block, length bytes included
     std::vector<uint8_t> block;
     std::vector<std::vector<uint8_t>> blocks;
