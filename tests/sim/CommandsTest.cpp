@@ -109,6 +109,23 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
     EXPECT_EQ(sim.Commands().back().data, std::vector<uint8_t>(t.begin(), t.end()));
 }
 
+TEST_F(SimTest, EepromBurstsArriveWhole) {
+    sim.SetEepromProgress(398, 8, 20);
+    Send(proto::kStopWrite);
+    sim::Table t = sim::DefaultTable();
+    for (uint8_t b : t) {
+        Send(std::vector<uint8_t>{b});
+        uint8_t echo = 0;
+        ASSERT_EQ(link->ReceiveOnce(&echo, 1, 1000), 1);
+    }
+    std::vector<int> receives;
+    uint8_t first = 0;
+    for (int n; (n = link->ReceiveOnce(&first, 1, 300)) > 0;) receives.push_back(n);
+    ASSERT_EQ(receives.size(), 50u);
+    for (size_t i = 0; i + 1 < receives.size(); ++i) EXPECT_EQ(receives[i], 8) << i;
+    EXPECT_EQ(receives.back(), 6);
+}
+
 TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
     plat::Clock::SetSpeed(20);
     sim.SetWriteStallMs(500);

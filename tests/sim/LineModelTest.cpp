@@ -44,6 +44,24 @@ TEST(LineModelTest, ALaterWriteWaitsForTheLineAndKeepsOrder) {
     EXPECT_EQ(out, (std::vector<uint8_t>{4, 9, 8}));
 }
 
+TEST(LineModelTest, PacketsComeOutWhole) {
+    LineModel line;
+    line.Configure(0, 1, 4);  // 1 byte per ms, packets of 4
+    std::vector<uint8_t> ten(10, 7);
+    line.Push(ten.data(), ten.size(), 0);
+    struct Row {
+        double t;
+        size_t due;
+    };
+    for (Row r : {Row{3.9, 0}, Row{4, 4}, Row{7.9, 4}, Row{8, 8}, Row{9.9, 8}, Row{10, 10}})
+        EXPECT_EQ(DueAt(line, r.t), r.due) << "t=" << r.t;
+    EXPECT_DOUBLE_EQ(line.NextDueMs(), 4);
+    line.Drop(4);
+    EXPECT_DOUBLE_EQ(line.NextDueMs(), 8);
+    line.Drop(4);
+    EXPECT_DOUBLE_EQ(line.NextDueMs(), 10);  // the write's last, shorter packet
+}
+
 TEST(LineModelTest, UnlimitedRateDeliversAWholeWriteAtOnce) {
     LineModel line;
     line.Configure(2, 0);

@@ -56,8 +56,8 @@ Table DefaultTable() {
 ConverterSim::Impl::Impl() : stored(DefaultTable()), working(DefaultTable()) {
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) throw std::runtime_error("eventfd failed");
-    in.Configure(latencyMs, bytesPerMs);
-    out.Configure(latencyMs, bytesPerMs);
+    in.Configure(latencyMs, bytesPerMs, kPacketBytes);
+    out.Configure(latencyMs, bytesPerMs, kPacketBytes);
 }
 
 ConverterSim::Impl::~Impl() {

@@ -14,7 +14,9 @@
 // Timing: latency, byte rate, frame period and every wait of the simulator are program
 // time (plat::Clock), so a test that speeds the clock up speeds the simulated link too.
 // Defaults: a 115,200-baud serial module (11.52 bytes per ms each way, 1 ms latency) and
-// 100 frames per second.
+// 100 frames per second. Like a Bluetooth module the line passes bytes on in packets of
+// up to 64 bytes, so each short write of the converter (a frame, an echo, a burst of
+// EEPROM progress bytes) arrives whole; longer ones (the table) arrive in 64-byte pieces.
 //
 // The simulated converter: version byte 23; a stored (EEPROM) table and a working (RAM)
 // table, both starting as the default table (output curve equal to the input code,

@@ -33,8 +33,8 @@ void ConverterSim::SetLinkTiming(double latencyMs, double bytesPerMs) {
     Change(*impl_, [&] {
         impl_->latencyMs = latencyMs;
         impl_->bytesPerMs = bytesPerMs;
-        impl_->in.Configure(latencyMs, bytesPerMs);
-        impl_->out.Configure(latencyMs, bytesPerMs);
+        impl_->in.Configure(latencyMs, bytesPerMs, Impl::kPacketBytes);
+        impl_->out.Configure(latencyMs, bytesPerMs, Impl::kPacketBytes);
     });
 }
 

@@ -81,6 +81,7 @@ struct ConverterSim::Impl {
     LineModel out;
     double latencyMs = 1.0;
     double bytesPerMs = 11.52;
+    static constexpr size_t kPacketBytes = 64;
 
     // Converter.
     uint8_t version = 23;

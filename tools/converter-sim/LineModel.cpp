@@ -5,9 +5,10 @@
 
 namespace sim {
 
-void LineModel::Configure(double latencyMs, double bytesPerMs) {
+void LineModel::Configure(double latencyMs, double bytesPerMs, size_t packetBytes) {
     latencyMs_ = std::max(0.0, latencyMs);
     bytesPerMs_ = std::max(0.0, bytesPerMs);
+    packetBytes_ = std::max<size_t>(1, packetBytes);
 }
 
 void LineModel::Push(const uint8_t* data, size_t count, double nowMs) {
@@ -27,7 +28,8 @@ size_t LineModel::DueIn(const Chunk& c, double nowMs) const {
     double out = std::floor((nowMs - c.startMs) * bytesPerMs_ + 1e-9);
     if (out <= static_cast<double>(c.pos)) return 0;
     size_t n = out >= static_cast<double>(total) ? total : static_cast<size_t>(out);
-    return n - c.pos;
+    if (n < total) n -= n % packetBytes_;  // only whole packets, except the write's last
+    return n > c.pos ? n - c.pos : 0;
 }
 
 size_t LineModel::CopyDue(double nowMs, std::vector<uint8_t>& out, size_t max) const {
@@ -59,7 +61,8 @@ double LineModel::NextDueMs() const {
     if (chunks_.empty()) return kNever;
     const Chunk& c = chunks_.front();
     if (bytesPerMs_ <= 0) return c.startMs;
-    return c.startMs + static_cast<double>(c.pos + 1) / bytesPerMs_;
+    size_t next = std::min(c.bytes.size(), (c.pos / packetBytes_ + 1) * packetBytes_);
+    return c.startMs + static_cast<double>(next) / bytesPerMs_;
 }
 
 void LineModel::Clear() {

@@ -1,7 +1,9 @@
 // One direction of the simulated serial line (Qt-free, not thread-safe).
 //
-// Bytes enter the line at a program time and come out after the latency, one after the
-// other at the byte rate, in the order they entered. A byte rate of 0 means no limit.
+// Bytes enter the line at a program time and come out after the latency at the byte
+// rate, in the order they entered. A byte rate of 0 means no limit. Like a Bluetooth
+// serial module, the line hands each write on in packets: a packet of up to packetBytes
+// comes out whole once its last byte is due, so a short write arrives in one piece.
 // Times are program milliseconds (plat::Clock), as doubles for sub-millisecond rates.
 #pragma once
 
@@ -17,7 +19,7 @@ class LineModel {
 public:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
-    void Configure(double latencyMs, double bytesPerMs);
+    void Configure(double latencyMs, double bytesPerMs, size_t packetBytes = 1);
 
     // Bytes written into the line at nowMs.
     void Push(const uint8_t* data, size_t count, double nowMs);
@@ -43,6 +45,7 @@ private:
 
     double latencyMs_ = 0;
     double bytesPerMs_ = 0;
+    size_t packetBytes_ = 1;
     double lineFreeMs_ = -kNever;
     std::deque<Chunk> chunks_;
     size_t size_ = 0;
