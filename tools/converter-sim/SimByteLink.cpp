@@ -65,7 +65,7 @@ std::vector<uint8_t> SimByteLink::ReceiveData(int32_t timeoutMs) {
         if (r < 0 && errno != EINTR) Fail("poll failed", errno);
         if (closed_.load()) Fail("the connection is closed", 0);
         if (r > 0) {
-            uint8_t buf[65536];
+            uint8_t buf[16384];
             ssize_t n = isSocket_ ? recv(fd_, buf, sizeof buf, MSG_DONTWAIT)
                                   : read(fd_, buf, sizeof buf);
             if (n > 0) return std::vector<uint8_t>(buf, buf + n);
