@@ -1,11 +1,11 @@
 // .log files: save in the current form, load all three.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/core/LogCodec.h"
 #include "platform/Dialogs.h"
+#include "platform/SafeSave.h"
 
 namespace {
 
@@ -37,25 +37,15 @@ void TZelvoLog::SaveLog(const QString& fileName) {
 
     // Written beside the old file and put in its place only when complete, so a failed
     // save leaves the old file as it was.
-    QFileInfo target(name);
-    const bool existed = target.exists();
-    if (existed && target.isDir()) return Show(kCantDelete);
-    QSaveFile file(name);
-    // Unbuffered: a buffered flush can lose a short write and still commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Show(kNoPermission);
-    const char* data = reinterpret_cast<const char*>(bytes.data());
-    qint64 left = static_cast<qint64>(bytes.size());
-    while (left > 0) {
-        const qint64 n = file.write(data, left);
-        if (n <= 0) {
-            const QString error = QString("Error writing file \"%1\". %2").arg(name, file.errorString());
-            file.cancelWriting();
-            return Show(error);
-        }
-        data += n;
-        left -= n;
+    plat::SaveResult r =
+        plat::SaveReplacing(name, bytes.data(), static_cast<int64_t>(bytes.size()));
+    switch (r.kind) {
+        case plat::SaveResult::Ok: break;
+        case plat::SaveResult::CantCreate: return Show(kNoPermission);
+        case plat::SaveResult::CantReplace: return Show(kCantDelete);
+        case plat::SaveResult::WriteFailed:
+            return Show(QString("Error writing file \"%1\". %2").arg(name, r.error));
     }
-    if (!file.commit()) return Show(existed ? QString(kCantDelete) : file.errorString());
     FLogFileName = name;
 }
 

@@ -5,12 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <exception>
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeSave.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "table/core/TabFile.h"
 
@@ -33,39 +32,23 @@ QString ErrorText(const std::exception& e) {
 void Table::SaveTabFile(const QString& path, int32_t table) {
     const QString name =
         QString::fromStdString(tab::TabFileName(path.toStdString()));
-    const QFileInfo target(name);
-    const bool existed = target.exists();
-
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        Show(kCantCreate);
+    plat::ReplacingFile file(name);
+    plat::SaveResult r = file.Open();
+    if (!r.ok()) {
+        Show(r.kind == plat::SaveResult::CantCreate ? kCantCreate : kCantReplace);
         return;
     }
+    tab::TabBytes bytes;
     try {
         CollectSettings(table);
-        const tab::TabBytes bytes = tab::EncodeTabFile(FTabImage);
-        if (temp.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
-                static_cast<qint64>(bytes.size()) ||
-            !temp.flush())
-            throw plat::Exception(temp.errorString().toStdString(), "EWriteError");
-        temp.close();
-        if (temp.error() != QFileDevice::NoError)
-            throw plat::Exception(temp.errorString().toStdString(), "EWriteError");
+        bytes = tab::EncodeTabFile(FTabImage);
     } catch (const std::exception& e) {
         plat::Dialogs::ShowMessage(ErrorText(e));
-        return;  // the temporary file goes with `temp`; the old file is untouched
+        return;  // the old file is untouched
     }
-    temp.setPermissions(existed ? target.permissions()
-                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                      QFile::ReadOther);
-    // rename() replaces the old file in one step, so no moment is without a table file.
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        Show(kCantReplace);
-        return;
-    }
-    temp.setAutoRemove(false);
+    r = file.WriteAndCommit(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (r.kind == plat::SaveResult::WriteFailed) plat::Dialogs::ShowMessage(r.error);
+    else if (r.kind == plat::SaveResult::CantReplace) Show(kCantReplace);
 }
 
 void Table::LoadTabFile(const QString& path, int32_t table) {
