@@ -103,7 +103,8 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
     }
     std::vector<uint8_t> progress = Drain(300);
     EXPECT_EQ(progress.size(), 392u);
-    ASSERT_TRUE(sim.WaitForCommand("fiuw"));
+    ASSERT_TRUE(sim.WaitFor([&] { return sim.Commands().back().complete; }));
+    EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw"}));
     EXPECT_EQ(sim.StoredTable(), t);
     EXPECT_EQ(sim.WorkingTable(), t);
     EXPECT_EQ(sim.Commands().back().data, std::vector<uint8_t>(t.begin(), t.end()));
@@ -131,13 +132,16 @@ TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
     sim.SetWriteStallMs(500);
     Send(proto::kStopWrite);
     Send(std::vector<uint8_t>{1, 2, 3});
-    ASSERT_TRUE(sim.WaitFor([&] {
-        auto c = sim.Commands();
-        return !c.empty() && c.back().name == "fiuw";
-    }));
-    EXPECT_FALSE(sim.Commands().back().complete);
-    EXPECT_EQ(sim.StoredTable(), sim::DefaultTable());
     EXPECT_EQ(Drain(100), (std::vector<uint8_t>{1, 2, 3}));  // the echoes only
+    ASSERT_TRUE(sim.WaitForCommand("fiuw"));
+    EXPECT_EQ(sim.Commands().back().data, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(sim.Commands().back().complete);
+    // Once the write is abandoned the converter takes commands again.
+    ASSERT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }));
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1, 2000), std::vector<uint8_t>{23});
+    EXPECT_EQ(sim.StoredTable(), sim::DefaultTable());
+    EXPECT_FALSE(sim.Commands()[1].complete);
 }
 
 TEST_F(SimTest, ResetRestoresTheStoredTableStopsTheStreamAndClearsCorrection) {

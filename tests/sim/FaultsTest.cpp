@@ -51,10 +51,15 @@ TEST_F(SimTest, EchoFaultsAtCellK) {
             EXPECT_EQ(first, static_cast<uint8_t>(k * 3));
         }
         EXPECT_EQ(echoes[static_cast<size_t>(k + 1)].first, 1);  // the cells after are echoed
-        // Abandon this write: the simulator drops it after its data time-out.
+        auto commands = sim.Commands();
+        ASSERT_EQ(commands.back().name, "fiuw");
+        EXPECT_EQ(commands.back().data.size(), size_t{k + 2});
+        // Let the simulator abandon this write before the next case.
+        EXPECT_TRUE(sim.WritingTable());
         plat::Clock::SetSpeed(20);
-        ASSERT_TRUE(sim.WaitFor([&] { return sim.CommandCount("fiuw") > 0; }));
+        ASSERT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }));
         plat::Clock::SetSpeed(1);
+        Drain(50);
         sim.ClearRecords();
     }
 }

@@ -32,12 +32,14 @@
 //   whatever the frame rate. The frame index counts from 0 at each "fiul".
 // - "fiur": answers the 392 working-table bytes.
 // - "fiuw": takes 392 bytes, echoing each; then sends the EEPROM progress bytes and
-//   stores the table (stored and working). A write that stalls for WriteStallMs (default
-//   10000 ms) is abandoned without storing anything; until then every byte that comes is
-//   a table byte, so after a write the program gave up on, wait that long (or set it
-//   shorter) before the next command. The long default keeps a sped-up clock from
-//   abandoning a write whose program side is slow in real time between bytes.
-// Commands with data are recorded once their data is complete (or dropped).
+//   stores the table (stored and working). It is recorded when it begins, its data
+//   growing with each byte taken; `complete` turns true once the table is stored. A
+//   write that stalls for WriteStallMs (default 5000 ms) is abandoned without storing
+//   anything; until then every byte that comes is a table byte, so after a write the
+//   program gave up on, wait that long (or set it shorter) before the next command. The
+//   long default keeps a sped-up clock from abandoning a write whose program side is slow
+//   in real time between bytes.
+// Other commands with data are recorded once their data is complete (or dropped).
 // - "fiut" + 392 bytes: replaces the working table. "fiuc" + 2 bytes: the live correction
 //   (magnitude, then 1 for negative). "fiug" + 2 bytes, "fiub" + 1 byte: recorded; the
 //   "fiub" byte is the TPS smoothing cell (261) of the working table. Data that does not
@@ -78,7 +80,8 @@ struct Command {
     std::string name;           // e.g. "fius", "fiuv", "fiut"
     std::vector<uint8_t> data;  // its data bytes ("fiuw": every byte taken)
     int64_t atMs = 0;           // program time when the command was taken
-    bool complete = true;       // false: its data stalled and was dropped
+    bool complete = true;       // false: its data stalled and was dropped ("fiuw": not
+                                // stored yet, or abandoned)
 };
 
 // One point of the drive cycle; the model moves linearly from one point to the next and
@@ -128,7 +131,7 @@ public:
     // every `intervalMs`. Default 392, 1, 3 ms.
     void SetEepromProgress(int count, int burst, double intervalMs);
     void SetDataTimeoutMs(double ms);  // data of "fiut", "fiuc", "fiug", "fiub"; default 1500
-    void SetWriteStallMs(double ms);   // between table bytes of "fiuw"; default 10000
+    void SetWriteStallMs(double ms);   // between table bytes of "fiuw"; default 5000
     void SetFirmwareIdleMs(double ms);
     void SetStoredTable(const Table& t);
     void SetWorkingTable(const Table& t);
@@ -185,6 +188,8 @@ public:
 
     std::vector<std::vector<uint8_t>> FirmwareBlocks() const;  // with their length bytes
     bool InFirmwareMode() const;
+    // True from "fiuw" until the table is stored or the write is abandoned.
+    bool WritingTable() const;
     int LiveCorrection() const;
     Table StoredTable() const;
     Table WorkingTable() const;

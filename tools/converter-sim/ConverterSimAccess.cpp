@@ -222,6 +222,7 @@ void ConverterSim::ClearRecords() {
     std::lock_guard lock(impl_->mu);
     impl_->received.clear();
     impl_->commands.clear();
+    impl_->writeRecord = Impl::kNoRecord;
     impl_->blocks.clear();
 }
 
@@ -233,6 +234,11 @@ std::vector<std::vector<uint8_t>> ConverterSim::FirmwareBlocks() const {
 bool ConverterSim::InFirmwareMode() const {
     std::lock_guard lock(impl_->mu);
     return impl_->mode == Impl::Mode::kFirmware;
+}
+
+bool ConverterSim::WritingTable() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->mode == Impl::Mode::kTableWrite || impl_->mode == Impl::Mode::kEeprom;
 }
 
 int ConverterSim::LiveCorrection() const {

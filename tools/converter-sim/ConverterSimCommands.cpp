@@ -94,6 +94,10 @@ void ConverterSim::Impl::Dispatch(const std::string& name, double now) {
         writeCell = 0;
         data.clear();
         lastInMs = now;
+        // Recorded at once and filled as the bytes come, so that a test sees how far a
+        // write got without waiting for its stall time.
+        Record(name, now, false);
+        writeRecord = commands.size() - 1;
         return;
     case 't': collect(proto::kTableSize); return;
     case 'c':
@@ -143,6 +147,7 @@ void ConverterSim::Impl::TakeTableByte(uint8_t byte, double now) {
     int cell = writeCell++;
     writeBuf[static_cast<size_t>(cell)] = byte;
     data.push_back(byte);
+    if (writeRecord < commands.size()) commands[writeRecord].data.push_back(byte);
     lastInMs = now;
     if (cell == echoCell && echoKind != EchoFault::kNone) {
         if (echoKind == EchoFault::kWrong) Emit(echoValue, now);
@@ -199,10 +204,9 @@ void ConverterSim::Impl::RunTimers(double now) {
         }
         break;
     case Mode::kTableWrite:
-        // A write that stalls is abandoned; nothing is stored.
+        // A write that stalls is abandoned; nothing is stored, its record stays incomplete.
         if (now - lastInMs >= writeStallMs) {
-            Command c{dataFor, data, static_cast<int64_t>(now), false};
-            commands.push_back(c);
+            writeRecord = kNoRecord;
             mode = Mode::kCommand;
         }
         break;
@@ -218,7 +222,8 @@ void ConverterSim::Impl::RunTimers(double now) {
         if (eepromLeft <= 0) {
             stored = writeBuf;
             working = writeBuf;
-            commands.push_back(Command{dataFor, data, static_cast<int64_t>(now), true});
+            if (writeRecord < commands.size()) commands[writeRecord].complete = true;
+            writeRecord = kNoRecord;
             mode = Mode::kCommand;
         }
         break;

@@ -100,7 +100,9 @@ struct ConverterSim::Impl {
     std::vector<uint8_t> data;
     double lastInMs = 0;         // when the last byte of a data phase came
     double dataTimeoutMs = 1500;
-    double writeStallMs = 10000;
+    double writeStallMs = 5000;
+    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
+    size_t writeRecord = kNoRecord;  // the "fiuw" record being filled
     int writeCell = 0;
     Table writeBuf{};
     int eepromCount = proto::kTableSize;
