@@ -4,20 +4,20 @@
 // SendBuffer writes all bytes or raises plat::Exception (class "ESimLink") when the link
 // is closed or broken. ReceiveBuffer is the buffered receive of TReceiveBuffer over
 // ReceiveData(); ReceiveOnce is one ReceiveData() past that buffer. Time-outs are program
-// time (plat::Clock): the real wait is timeout / Clock::Speed(), in short slices, so
-// Close() from another thread wakes a waiting receive within one slice.
+// time (plat::Clock), and Close() from another thread wakes a waiting receive at once:
+// the waits are those of bt::FdStream.
 //
 // Threads: one receiver at a time and any number of senders; Close() from any thread.
 // The fd is not closed unless ownsFd; Close() shuts the connection down instead, so the
 // descriptor number is never reused under a waiting receiver.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "link/ByteLink.h"
+#include "link/FdStream.h"
 #include "link/ReceiveBuffer.h"
 
 namespace sim {
@@ -25,7 +25,7 @@ namespace sim {
 class SimByteLink : public TByteLink {
 public:
     explicit SimByteLink(int fd, bool ownsFd = false);
-    ~SimByteLink() override;
+    ~SimByteLink() override = default;
     SimByteLink(const SimByteLink&) = delete;
     SimByteLink& operator=(const SimByteLink&) = delete;
 
@@ -39,20 +39,17 @@ public:
     std::vector<uint8_t> ReceiveData(int32_t timeoutMs);
 
     void Close();
-    bool Closed() const { return closed_.load(); }
+    bool Closed() const { return stream_.Closed(); }
     int Fd() const { return fd_; }
     // Bytes in the receive buffer not yet consumed.
     int64_t Pending() const;
 
 private:
-    [[noreturn]] void Fail(const char* what, int err) const;
-
     int fd_;
-    bool ownsFd_;
-    bool isSocket_;
-    std::atomic<bool> closed_{false};
+    // Works on a duplicate unless ownsFd, so the stream may close what it holds while
+    // the caller's descriptor stays open.
+    bt::FdStream stream_;
     mutable std::mutex receiveLock_;
-    std::mutex sendLock_;
     TReceiveBuffer buffer_;
 };
 

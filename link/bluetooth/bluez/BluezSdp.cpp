@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "link/bluetooth/FdStream.h"
+#include "link/FdStream.h"
 #include "link/bluetooth/bluez/BluezInternal.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"

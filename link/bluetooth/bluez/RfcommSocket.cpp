@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "link/bluetooth/FdStream.h"
+#include "link/FdStream.h"
 #include "link/bluetooth/bluez/BluezInternal.h"
 #include "platform/Exceptions.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "link/bluetooth/FdStream.h"
+#include "link/FdStream.h"
 #include "link/bluetooth/sim/SimBluetooth.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-#include "link/bluetooth/FdStream.h"
+#include "link/FdStream.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "tests/link/bluetooth/BtTestUtil.h"

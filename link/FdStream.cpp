@@ -1,4 +1,4 @@
-#include "link/bluetooth/FdStream.h"
+#include "link/FdStream.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -39,6 +40,9 @@ void FdStream::RaiseErrno(const std::string& what, int err) {
 }
 
 void FdStream::Attach(int fd) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    isSocket_.store(getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0);
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     fd_.store(fd);
@@ -51,7 +55,8 @@ void FdStream::CheckOpen() const {
 }
 
 bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
-    int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
+    int64_t deadline = timeoutMs < 0 ? std::numeric_limits<int64_t>::max()
+                                     : plat::Clock::NowMs() + timeoutMs;
     for (;;) {
         CheckOpen();
         // A cancelled task or a closing program must not sit out the time-out (and an
@@ -76,13 +81,19 @@ bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
 }
 
 void FdStream::Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs) {
+    Send(bytes.data(), bytes.size(), timeoutMs);
+}
+
+void FdStream::Send(const uint8_t* data, size_t count, int32_t timeoutMs) {
     std::lock_guard lock(sendLock_);
     CheckOpen();
     int fd = fd_.load();
     if (fd < 0) throw plat::Exception("Bluetooth socket is not connected");
+    const bool socket = isSocket_.load();
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    while (done < count) {
+        ssize_t n = socket ? ::send(fd, data + done, count - done, MSG_NOSIGNAL)
+                           : ::write(fd, data + done, count - done);
         if (n > 0) {
             done += size_t(n);
             continue;
@@ -105,7 +116,7 @@ std::vector<uint8_t> FdStream::Receive(int32_t timeoutMs) {
     int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
     for (;;) {
         uint8_t buf[4096];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ssize_t n = isSocket_.load() ? ::recv(fd, buf, sizeof buf, 0) : ::read(fd, buf, sizeof buf);
         if (n > 0) return std::vector<uint8_t>(buf, buf + n);
         CheckOpen();
         if (n == 0) throw plat::Exception("Bluetooth connection closed by the device");

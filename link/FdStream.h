@@ -1,5 +1,6 @@
 // The byte stream under a socket that rests on a file descriptor (an RFCOMM socket, or
-// the program side of a simulator's socket pair).
+// the program side of a simulator's socket pair; a descriptor that is no socket, such
+// as a pipe or terminal, is read and written plainly). Qt-free.
 //
 // Waits are poll-based and measured in program time (plat::Clock): a wait of t program
 // milliseconds lasts t / Clock::Speed() real milliseconds. Close() may come from any
@@ -25,17 +26,20 @@ class FdStream {
     FdStream(const FdStream&) = delete;
     FdStream& operator=(const FdStream&) = delete;
 
-    // Takes the descriptor over (made non-blocking). At most once.
+    // Takes the descriptor over (made non-blocking; closed by the destructor). At most once.
     void Attach(int fd);
     int Fd() const { return fd_.load(); }
     bool Closed() const { return closed_.load(); }
 
-    // Waits until fd is ready for `events` (POLLIN/POLLOUT) or timeoutMs pass.
+    // Waits until fd is ready for `events` (POLLIN/POLLOUT) or timeoutMs pass (no limit
+    // when negative).
     // True when ready, false on time-out; raises when closed meanwhile, when the calling
     // task is cancelled or when the program is closing.
     bool Wait(int fd, short events, int32_t timeoutMs);
 
+    // Sends every byte; a wait for room lasts at most timeoutMs (no limit when negative).
     void Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs);
+    void Send(const uint8_t* data, size_t count, int32_t timeoutMs);
     std::vector<uint8_t> Receive(int32_t timeoutMs);
     void Close();
 
@@ -48,6 +52,7 @@ class FdStream {
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;
     std::atomic<bool> closed_{false};
+    std::atomic<bool> isSocket_{true};
     std::mutex sendLock_;
 };
 
