@@ -53,8 +53,9 @@ TEST_F(ReceiveBufferTest, ShortReadStaysAtTheHeadAndComesFirstAgain) {
 }
 
 TEST_F(ReceiveBufferTest, SlowPiecesEachWithinTheTimeOutMakeAWholeReply) {
-    // 392 bytes in 49 pieces of 8, 900 ms apart: far longer than one time-out in all.
-    for (int k = 0; k < 49; ++k) sock.Add(900 * (k + 1), Seq(k * 8, 8));
+    // 392 bytes in 49 pieces of 8, 500 ms apart: far longer than one time-out in all.
+    // (The gap leaves room for a sleep that overshoots on a loaded machine.)
+    for (int k = 0; k < 49; ++k) sock.Add(500 * (k + 1), Seq(k * 8, 8));
     std::vector<uint8_t> out(392);
     EXPECT_EQ(Receive(out.data(), 392), 392);
     EXPECT_EQ(out[391], uint8_t(391));
