@@ -92,15 +92,18 @@ void TBTMethod::ConnectionLoop() {
 }
 
 void TBTMethod::WatchConnectTask() {
+    plat::Task* me = plat::Task::Current();
+    // Only while this is still the watchdog: a tap may have started a newer one right
+    // after this one gave up, and that one stays active.
     struct Leave {
         TBTMethod* self;
+        plat::Task* me;
         ~Leave() {
             std::lock_guard lock(self->FTaskLock);
-            self->FWatchActive = false;
+            if (!me || self->FWatchTask.get() == me) self->FWatchActive = false;
         }
-    } leave{this};
+    } leave{this, me};
 
-    plat::Task* me = plat::Task::Current();
     for (;;) {
         std::shared_ptr<plat::Task> task;
         {
@@ -122,7 +125,7 @@ void TBTMethod::WatchConnectTask() {
         // Checked under the lock: a tap that found this watchdog active relies on it to go
         // on unless the link is up.
         if (FConnected.load() || Cancelled()) {
-            FWatchActive = false;
+            if (!me || FWatchTask.get() == me) FWatchActive = false;
             return;
         }
         if (FConnectTask != task) continue;  // somebody started a newer one: watch that
