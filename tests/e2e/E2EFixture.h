@@ -1,0 +1,33 @@
+// One harness per test, with the clock running fast; nothing of it may run on afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+#include "tests/common/QtTestUtil.h"
+#include "tests/e2e/E2EHarness.h"
+
+namespace e2e {
+
+class E2ETest : public ::testing::Test {
+protected:
+    explicit E2ETest(double speed = 20) : speed_(speed) {}
+    void SetUp() override {
+        plat::Clock::SetSpeed(speed_);
+        h = std::make_unique<Harness>();
+    }
+    void TearDown() override {
+        h.reset();
+        EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000))
+            << "workers still running after the teardown";
+        plat::Clock::SetSpeed(1);
+    }
+
+    double speed_;
+    std::unique_ptr<Harness> h;
+};
+
+}  // namespace e2e
