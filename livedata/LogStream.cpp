@@ -144,14 +144,17 @@ void TZelvoLog::SmoothMaf(int32_t from, int32_t to) {
     live::SmoothMaf(FChannels, from, to);
 }
 
-void TZelvoLog::Append(const live::Sample& s) {
+// The stop request is tested under the lock: once Stop has returned, a reader on its way
+// out adds nothing to the channels that a load or the next start has put in place.
+void TZelvoLog::Append(const live::Sample& s, const std::atomic<bool>& stopRequest) {
     std::lock_guard lock(FChannelLock);
-    FChannels.Append(s);
+    if (!stopRequest.load()) FChannels.Append(s);
 }
 
-void TZelvoLog::AppendFillers() {
+void TZelvoLog::AppendFillers(const std::atomic<bool>& stopRequest) {
     const live::Sample filler = live::FillerSample();
     std::lock_guard lock(FChannelLock);
+    if (stopRequest.load()) return;
     for (int i = 0; i < live::kFillerSamples; ++i) FChannels.Append(filler);
 }
 

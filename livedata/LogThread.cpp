@@ -73,7 +73,8 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
             case live::FrameResult::Good: break;
         }
         FOwner->Append(live::DecodeFrame(frame, state, FOwner->FMarkerRequest.load(),
-                                         FOwner->FCorrection.load(), FO2SensorType));
+                                         FOwner->FCorrection.load(), FO2SensorType),
+                       TerminatedFlag());
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
         BroadcastMsg(&FOwner->FStopRecord);
@@ -88,7 +89,7 @@ void TLogThread::HandleLinkLoss(live::ReaderState& state) {
         link->FConnected = false;
         link->FReconnectRequest = true;
         BroadcastMsg(&FOwner->FLinkLostRecord);
-        FOwner->AppendFillers();
+        FOwner->AppendFillers(TerminatedFlag());
         while (link->FStreamActive.load() && link->FReconnectRequest.load() && !StopRequested())
             if (!plat::Clock::SleepMs(20, &TerminatedFlag()) && plat::Clock::ShuttingDown()) break;
     }

@@ -18,7 +18,8 @@
 // - The reader state that outlives one reader (slow values, failure counter, last error
 //   text) belongs to the logger; a reader holds it for its whole run, so a new reader
 //   waits until an ending one has let go.
-// - A reader asked to stop sends no further message: no stop (4) and no link loss (11).
+// - A reader asked to stop sends no further message (no stop 4, no link loss 11) and
+//   appends no further sample.
 // - The destructor asks every live reader to stop and waits for them (bounded), running
 //   their pending hand-overs meanwhile; no reader outlives the logger.
 //
@@ -179,8 +180,9 @@ public:
 private:
     friend class TLogThread;
 
-    void Append(const live::Sample& s);
-    void AppendFillers();
+    // Both append nothing once the reader's stop request is set.
+    void Append(const live::Sample& s, const std::atomic<bool>& stopRequest);
+    void AppendFillers(const std::atomic<bool>& stopRequest);
     void ReaderEnded();
     void FailStart(const std::exception& e);
     void DrawSeries(int32_t from, int32_t to, int32_t step);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "livedata/core/LogCodec.h"
 #include "livedata/core/O2.h"
 #include "tests/livedata/FrameHelpers.h"
 #include "tests/livedata/LogFixture.h"
@@ -249,4 +252,34 @@ TEST_F(LogStream, MarkerAndCorrectionAreTakenPerFrame) {
     });
     StopStream();
     EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, ReaderAskedToStopAppendsNothingToALoadedLog) {
+    // The reader is stopped in the middle of a frame read and the user loads a log at once;
+    // the frame it then completes must not land among the file's samples.
+    script.FeedOnStart(Frames(3));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(2));
+    script.Hold(true);
+    script.Feed(Frames(1));
+    ASSERT_TRUE(WaitFor([&] { return script.HoldingAReceive(); }));
+    StopStream();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.log");
+    {
+        auto bytes = EncodeLog(testlive::MakeChannels(150), 0, 255);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    log->LoadLog(path);
+    script.Hold(false);
+    ASSERT_TRUE(WaitReaderEnded());
+    log->WithChannels([](const Channels& c) {
+        EXPECT_EQ(c.Size(), 150u);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            EXPECT_EQ(c[ch].size(), ch == kIatCorr || ch == kEctCorr ? 0u : 150u) << ch;
+    });
+    EXPECT_TRUE(dialogs.Entries().empty());
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/ByteLink.h"
@@ -31,6 +33,10 @@ public:
     void BreakSends(bool on = true) { brokenSends_ = on; }
     // Every receive after the next "fiusfiul" raises (the purge before it still works).
     void BreakReceivesOnStart() { breakOnStart_ = true; }
+    // While held, a receive that has waited out its time-out stays inside until released,
+    // then serves what is there: a reader parked in the middle of a frame read.
+    void Hold(bool on) { held_ = on; plat::Clock::Wake(); }
+    bool HoldingAReceive() const { return holding_.load() > 0; }
 
     std::vector<std::string> Writes() const {
         std::lock_guard lock(mutex_);
@@ -59,8 +65,14 @@ public:
     }
 
     int32_t ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) override {
-        plat::Clock::WaitUntil([&] { return broken_.load() || Pending() >= size_t(count); },
-                               timeoutMs, 2);
+        plat::Clock::WaitUntil(
+            [&] { return broken_.load() || (!held_.load() && Pending() >= size_t(count)); },
+            timeoutMs, 2);
+        if (held_) {
+            ++holding_;
+            while (held_ && !broken_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --holding_;
+        }
         if (broken_) throw plat::Exception("Connection is broken", "ETestLink");
         std::lock_guard lock(mutex_);
         size_t n = std::min(in_.size(), static_cast<size_t>(count));
@@ -80,6 +92,8 @@ private:
     std::vector<uint8_t> onStart_;
     std::atomic<bool> broken_{false};
     std::atomic<bool> brokenSends_{false};
+    std::atomic<bool> held_{false};
+    std::atomic<int> holding_{0};
     bool breakOnStart_ = false;
 };
 
