@@ -34,6 +34,15 @@ void TTableTransferThread::Execute() {
 
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
     if (Terminated()) return false;
+    // A UI-thread sender blocked on the send lock could never run this step.
+    struct Rehold {
+        std::unique_lock<std::recursive_mutex>& sends;
+        bool held;
+        ~Rehold() {
+            if (held) sends.lock();
+        }
+    } rehold{FSends, FSends.owns_lock()};
+    if (rehold.held) FSends.unlock();
     bool ran = false;
     // The flag is read on the UI thread, where the table's destructor clears it.
     bool synced = plat::Synchronize([&] {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "link/Protocol.h"
 #include "platform/Thread.h"
@@ -38,7 +39,8 @@ protected:
     virtual void Transfer() = 0;
 
     // Runs step on the UI thread if the table is still there; false when it did not run
-    // (the table is gone or the program is closing), which ends the transfer.
+    // (the table is gone or the program is closing), which ends the transfer. The sends
+    // (FSends) are let go while the UI thread runs it: the UI thread may be waiting for them.
     bool Ui(const std::function<void(Table&)>& step);
     bool Progress(const QString& text);
     bool Message(const QString& text);
@@ -54,6 +56,8 @@ protected:
     std::shared_ptr<bool> FAlive;
     TextCallback FOnProgress;
     TextCallback FOnMessage;
+    // The transport's send lock, while an exchange holds it (the write).
+    std::unique_lock<std::recursive_mutex> FSends;
 };
 
 class TReadTabFromConverterThread : public TTableTransferThread {

@@ -15,8 +15,15 @@ tab::TabBytes Table::TransferAccess::CollectForWrite(Table& t) {
 }
 
 void TWriteTabToConverterThread::Transfer() {
-    // No other sender may put bytes between the bytes of this exchange.
-    auto sends = FRxTx->HoldSends();
+    // No other sender may put bytes between the bytes of this exchange; the table's own
+    // senders stay out for the whole write, others only while a byte is on its way.
+    FSends = FRxTx->HoldSends();
+    struct Unhold {
+        std::unique_lock<std::recursive_mutex>& sends;
+        ~Unhold() {
+            if (sends.owns_lock()) sends.unlock();
+        }
+    } unhold{FSends};
     try {
         if (!Progress(QStringLiteral("RAM 0%"))) return;
         tab::TabBytes bytes{};

@@ -1,4 +1,11 @@
 // The table transfers against the converter simulator.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "link/RXTX.h"
 #include "tests/table/TableFixture.h"
 #include "tools/converter-sim/ConverterSim.h"
@@ -15,6 +22,33 @@ const char* const kWaiting =
     "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Ends the run loudly instead of letting it hang when the UI thread never comes back.
+class HangGuard {
+public:
+    explicit HangGuard(int realSeconds)
+        : thread_([this, realSeconds] {
+              std::unique_lock lock(mutex_);
+              if (!cv_.wait_for(lock, std::chrono::seconds(realSeconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "the UI thread hung\n");
+                  std::abort();
+              }
+          }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 class TableTransfer : public TableFixture {
 protected:
@@ -232,6 +266,23 @@ TEST_F(TableTransfer, NoOtherSenderGetsBetweenTheBytesOfAWrite) {
     EXPECT_EQ(dialogs.Texts(), QStringList{U(kWaiting)});
     EXPECT_EQ(sim.StoredTable(), expected);
     EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw", "fiur"}));
+}
+
+TEST_F(TableTransfer, AUiThreadSendDuringAWriteNeitherHangsNorPassesUnseen) {
+    sim.SetLinkTiming(5, 11.52);
+    table->WriteToConverter();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return progress.size() > 20; }));
+    {
+        // As the logger's stop does it. The write waits for the UI thread between its
+        // bytes; it must not do so holding the lock this send waits for.
+        HangGuard guard(60);
+        rxtx.Transmit(proto::Bytes(proto::kStop), 4);
+    }
+    ASSERT_TRUE(Finish());
+    // The converter took the command as table bytes: the echo tells.
+    EXPECT_EQ(messages, QStringList{"Error"});
+    ASSERT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("Error! Coverter doesen't respond"));
 }
 
 TEST_F(TableTransfer, EditsDuringAWriteDoNotReachIt) {
