@@ -15,6 +15,11 @@ const char* const kNotConnected = "Converter is not connected";
 const char* const kWaitingForLogger =
     "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
     "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
+const char* const kNotSentDuringWrite =
+    "The table is being written to the converter; changes made meanwhile are not sent.\n"
+    "Please repeat them after the write.\n\n"
+    "Идет запись таблицы в конвертер; изменения в это время не передаются.\n"
+    "Повторите их после записи.";
 
 }  // namespace
 
@@ -36,9 +41,12 @@ bool Table::TakeLinkForTransfer() {
 }
 
 template <class T>
-void Table::StartTransfer() {
+std::weak_ptr<plat::Thread> Table::StartTransfer() {
     try {
-        TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage));
+        std::weak_ptr<plat::Thread> t =
+            plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage);
+        TrackTransfer(t);
+        return t;
     } catch (...) {
         FRxTx->ReleaseLink();  // the thread never ran, so it cannot give the link back
         throw;
@@ -60,15 +68,32 @@ void Table::WriteToConverter() {
         return;
     }
     if (!TakeLinkForTransfer()) return;
-    StartTransfer<TWriteTabToConverterThread>();
+    FNotSentShown = false;
+    FWrite = StartTransfer<TWriteTabToConverterThread>();
+}
+
+bool Table::HoldSendsOrTell(std::unique_lock<std::recursive_mutex>& sends) {
+    // A send during the write would land among its bytes, and waiting here would hold the
+    // UI thread that the write's hand-overs need. The user-started change did not reach the
+    // converter, so say so: once, not for every slider step of the same write.
+    if (FWrite.expired()) {
+        sends = FRxTx->TryHoldSends();
+        if (sends.owns_lock()) {
+            FNotSentShown = false;
+            return true;
+        }
+    }
+    if (!FNotSentShown) {
+        FNotSentShown = true;
+        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotSentDuringWrite));
+    }
+    return false;
 }
 
 void Table::SendToRam() {
     if (!Connected()) return;
-    // While a table write holds the sends, its own bytes go out; this upload is dropped
-    // (waiting here would hold the UI thread the write's hand-overs need).
-    auto sends = FRxTx->TryHoldSends();
-    if (!sends.owns_lock()) return;
+    std::unique_lock<std::recursive_mutex> sends;
+    if (!HoldSendsOrTell(sends)) return;
     try {
         // Collected first: a box that holds no number leaves the converter untouched.
         CollectSettings(1);
@@ -88,8 +113,8 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
     FMafWindowBegin = begin;
     FMafWindowEnd = end;
     if (Connected() && (mode == 1 || mode == 2)) {
-        auto sends = FRxTx->TryHoldSends();
-        if (sends.owns_lock()) {
+        std::unique_lock<std::recursive_mutex> sends;
+        if (HoldSendsOrTell(sends)) {
             if (mode == 1) {
                 const auto data = proto::CorrectionData(correction);
                 FRxTx->Transmit(proto::Bytes(proto::kCorrection), 4);
@@ -105,8 +130,8 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
 
 void Table::SendTpsSmoothing(uint8_t value) {
     if (!Connected()) return;
-    auto sends = FRxTx->TryHoldSends();
-    if (!sends.owns_lock()) return;
+    std::unique_lock<std::recursive_mutex> sends;
+    if (!HoldSendsOrTell(sends)) return;
     FRxTx->Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
     FRxTx->Transmit(&value, 1);
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "table/core/Editing.h"
@@ -159,7 +160,10 @@ private:
     bool TakeLinkForTransfer();
     void TrackTransfer(std::weak_ptr<plat::Thread> thread);
     template <class T>
-    void StartTransfer();
+    std::weak_ptr<plat::Thread> StartTransfer();
+    // Takes the sends for one of the UI-thread senders; false, with the user told, while a
+    // table write owns the converter's input.
+    bool HoldSendsOrTell(std::unique_lock<std::recursive_mutex>& sends);
 
     TRXTX* FRxTx = nullptr;
     TextCallback FOnProgress;
@@ -191,4 +195,6 @@ private:
     // Shared with the transfer threads' hand-overs: false once the table is going away.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::vector<std::weak_ptr<plat::Thread>> FTransfers;
+    std::weak_ptr<plat::Thread> FWrite;  // the running table write, if any
+    bool FNotSentShown = false;          // the user knows that sends are being refused
 };

@@ -102,7 +102,7 @@ TEST_F(TableSend, ATpsTextThatIsNoNumberLeavesTheConverterUntouched) {
     EXPECT_EQ(dialogs.Texts(), QStringList{"'abc' is not a valid floating point value"});
 }
 
-TEST_F(TableSend, SendersWaitForNoTableWriteButSendNothingDuringOne) {
+TEST_F(TableSend, SendersWaitForNoExchangeButSendNothingAndSayItOnceDuringOne) {
     std::atomic<bool> held{false}, release{false};
     std::thread writer([&] {
         auto lock = rxtx.HoldSends();
@@ -116,8 +116,11 @@ TEST_F(TableSend, SendersWaitForNoTableWriteButSendNothingDuringOne) {
     release = true;
     writer.join();
     EXPECT_TRUE(link.writes.empty());
+    ASSERT_EQ(dialogs.Texts().size(), 1u);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("The table is being written to the converter"));
     table->SendTpsSmoothing(1);
     EXPECT_EQ(link.writes.size(), 2u);
+    EXPECT_EQ(dialogs.Texts().size(), 1u);
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ const char* const kNoResponse =
 const char* const kWaiting =
     "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
     "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
+const char* const kNotSent =
+    "The table is being written to the converter; changes made meanwhile are not sent.\n"
+    "Please repeat them after the write.\n\n"
+    "Идет запись таблицы в конвертер; изменения в это время не передаются.\n"
+    "Повторите их после записи.";
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
@@ -260,12 +265,16 @@ TEST_F(TableTransfer, NoOtherSenderGetsBetweenTheBytesOfAWrite) {
     table->SendCorrection(-5, 0, 255, 1);
     table->SendToRam();
     table->SendTpsSmoothing(3);
+    table->SendCorrection(-6, 0, 255, 1);
     table->ReadFromConverter();  // a second transfer is refused
     ASSERT_TRUE(Finish());
     EXPECT_EQ(messages, QStringList{"OK"});
-    EXPECT_EQ(dialogs.Texts(), QStringList{U(kWaiting)});
+    // The sends that did not go out are not passed over in silence, but told once.
+    EXPECT_EQ(dialogs.Texts(), (QStringList{U(kNotSent), U(kWaiting)}));
     EXPECT_EQ(sim.StoredTable(), expected);
     EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw", "fiur"}));
+    table->SendTpsSmoothing(3);  // once the write has ended, sends go out again
+    EXPECT_TRUE(sim.WaitForCommand("fiub"));
 }
 
 TEST_F(TableTransfer, AUiThreadSendDuringAWriteNeitherHangsNorPassesUnseen) {
