@@ -77,10 +77,10 @@ protected:
         for (int i = 0; i < 392; ++i) t[size_t(i)] = uint8_t(table->FTabImage[i] & 0xFF);
         return t;
     }
-    // The table bytes the converter took after "fiuw".
+    // The table bytes the converter took after "fiuw", counted once it has given the
+    // write up: until then a late byte could still be taken.
     size_t WrittenBytes() {
-        // The converter records the stalled write once its data time-out has passed.
-        sim.WaitForCommand("fiuw", 1, 5000);
+        EXPECT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }, 20000));
         for (const sim::Command& c : sim.Commands())
             if (c.name == "fiuw") return c.data.size();
         return 0;
