@@ -51,7 +51,7 @@ TEST_F(LogStream, StartReadsFramesAndStopSmoothsAndStopsTheConverter) {
     StartStream(1);
     EXPECT_FALSE(log->FStopped);
     EXPECT_TRUE(log->FLogging);
-    ASSERT_TRUE(WaitSamples(290));  // the first 10 bytes are the liveness check
+    ASSERT_TRUE(WaitSamples(299));  // the first 10 bytes are the liveness check
     EXPECT_TRUE(log->FHasData);
     EXPECT_EQ(script.Writes().front(), "fiusfiul");
     StopStream();
