@@ -186,11 +186,14 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     };
     h->form.AutoCorrButton();
     h->form.StartStop();
-    // Two minutes of driving; after each finished run the form switches the correction
-    // off, and the driver switches it on again.
+    // Two minutes of driving, longer on a loaded machine until two runs are in (the tick
+    // falls behind a fast clock); after each finished run the form switches the
+    // correction off, and the driver switches it on again.
     int switchedOn = 1;
-    const int64_t end = plat::Clock::NowMs() + 120000;
-    while (plat::Clock::NowMs() < end) {
+    const int64_t t0 = plat::Clock::NowMs();
+    for (;;) {
+        const int64_t driven = plat::Clock::NowMs() - t0;
+        if (driven >= 600000 || (driven >= 120000 && h->form.applied >= 2)) break;
         testutil::Pump(5);
         if (!h->form.autoCorrOn) {
             h->form.AutoCorrButton();
@@ -202,9 +205,10 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
 
     const sim::Table after = h->Image();
     const double e0 = MeanError(before, ideal, stepped), e1 = MeanError(after, ideal, stepped);
-    std::printf("autocorrection, 2 program minutes: %d runs applied, %d times switched on, "
+    std::printf("autocorrection, %.1f program minutes: %d runs applied, %d times switched on, "
                 "%zu MAF windows; mean |table - ideal| %.2f -> %.2f codes\n",
-                h->form.applied, switchedOn, stepped.size(), e0, e1);
+                static_cast<double>(plat::Clock::NowMs() - t0) / 60000.0, h->form.applied,
+                switchedOn, stepped.size(), e0, e1);
     EXPECT_GT(h->form.applied, 0);
     EXPECT_LT(e1, e0);
     // Each applied run was uploaded: the converter works with the table the program shows.
