@@ -119,6 +119,10 @@ public:
     // connected or while another reader holds the link.
     void ReadFromConverter();
     void WriteToConverter();
+    // The three senders send nothing while not connected. While a table write runs they
+    // send nothing either (their bytes would land among the write's) and say so in one
+    // message box per write. Link exceptions of SendCorrection and SendTpsSmoothing reach
+    // the caller; SendToRam reports its own.
     void SendToRam();
     // mode 1: live correction ("fiuc"); mode 2: the MAF window moved ("fiug").
     void SendCorrection(int32_t correction, int32_t begin, int32_t end, int32_t mode);
