@@ -11,6 +11,8 @@
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/core/MafAnalysis.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "table/Table_IAT_ECT_CORR.h"
 
 namespace {
 
@@ -56,6 +58,13 @@ void TZelvoLog::Dispatch(TBroadcastMsg& msg) {
 }
 
 void TZelvoLog::Start(const TLogControlMsg& msg) {
+    // A table transfer owns the link: a purge now would take its replies and "fiusfiul"
+    // would land among its bytes. Refused before anything is cleared, so the recorded
+    // samples stay.
+    if (FTable && FTable->TransferRunning()) {
+        RefuseStart();
+        return;
+    }
     FO2SensorType = msg.Param;
     ClearChannels();
     FHasData = false;
@@ -88,6 +97,19 @@ void TZelvoLog::Start(const TLogControlMsg& msg) {
     FMafSmoothing = live::kStartMafSmoothing;
 }
 
+void TZelvoLog::RefuseStart() {
+    FLogging = false;
+    FStopped = true;
+    if (FLink) FLink->FStreamActive = false;
+    plat::Dialogs::ShowMessage(QString::fromUtf8(
+        "The table is being transferred to or from the converter.\n"
+        "Please start the live data after the transfer.\n\n"
+        "Идёт обмен таблицей с конвертером.\n"
+        "Запустите приём данных после его окончания."));
+    TLogControlMsg stop(msgLogStop);
+    FBroadcaster->Broadcast(&stop);
+}
+
 // The link broke before the stream could be asked for: report it and end as a stop, so
 // the dashboard does not show a stream that has no reader.
 void TZelvoLog::FailStart(const std::exception& e) {
@@ -112,6 +134,9 @@ void TZelvoLog::Stop() {
         UpdateScaleLabel(n - 20);
         Draw(FDecimation);
     }
+    // A running table transfer owns the link (a write begins with its own stop): a "fius"
+    // now would land among its bytes.
+    if (FTable && FTable->TransferRunning()) return;
     try {
         FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
     } catch (const std::exception&) {

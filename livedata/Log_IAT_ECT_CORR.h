@@ -185,6 +185,7 @@ private:
     void AppendFillers(const std::atomic<bool>& stopRequest);
     void ReaderEnded();
     void FailStart(const std::exception& e);
+    void RefuseStart();
     void DrawSeries(int32_t from, int32_t to, int32_t step);
     void BuildLegendButtons(QWidget* scrollBox);
 

@@ -93,6 +93,27 @@ TEST_F(ConnectTable, ANewSearchTriesTheRememberedConverterFirst) {
     EXPECT_TRUE(h->dialogs.Entries().empty()) << h->dialogs.Texts().join(" | ").toStdString();
 }
 
+// Starting the live data while the table is being written would purge away the write's
+// echoes and put "fiusfiul" among its bytes: the start is refused and the write completes.
+TEST_F(ConnectTable, LiveDataStartDuringATableWriteIsRefused) {
+    ASSERT_TRUE(h->Connect());
+    h->table->EditPoint(100, 60.0f);
+    const sim::Table edited = h->Image();
+    h->form.messageToasts.clear();
+    h->table->WriteToConverter();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return h->converter.WritingTable(); }, 10000));
+    h->form.StartStop();
+    EXPECT_EQ(h->form.counts[msgLogStop], 1);
+    EXPECT_FALSE(h->form.running);
+    EXPECT_FALSE(h->log->ReaderRunning());
+    ASSERT_EQ(h->dialogs.Texts().size(), 1);
+    EXPECT_TRUE(h->dialogs.Texts()[0].startsWith("The table is being transferred"));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 30000));
+    EXPECT_EQ(h->form.messageToasts.last(), "OK");
+    EXPECT_EQ(h->converter.StoredTable(), edited);
+    EXPECT_EQ(h->converter.CommandCount("fiul"), 0u);
+}
+
 TEST_F(ConnectTable, CommandsBeforeAConnectionAreRefused) {
     h->form.StartStop();
     h->table->ReadFromConverter();
