@@ -144,6 +144,9 @@ void Chart::AnchorTopRight(QWidget* child) {
 
 void Chart::resizeEvent(QResizeEvent* e) {
     QChartView::resizeEvent(e);
+    // Time labels are thinned to the plot's width.
+    for (ChartAxis* axis : {left_.get(), bottom_.get()})
+        if (!axis->DateTimeFormat().isEmpty()) axis->ApplyTicks();
     for (auto& [child, distance] : anchored_)
         child->move(width() - distance - child->width(), child->y());
 }

@@ -132,6 +132,7 @@ private:
     friend class Chart;
     ChartAxis(Chart* chart, Qt::Orientation orientation);
     void Build();
+    void CreateQtAxis();
     void ApplyRange();
     void ApplyTicks();
     void ApplyStyle();

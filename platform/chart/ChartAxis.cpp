@@ -1,6 +1,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLineSeries>
 #include <QTime>
 #include <QValueAxis>
@@ -28,10 +29,19 @@ ChartAxis::ChartAxis(Chart* chart, Qt::Orientation orientation)
     : chart_(chart), orientation_(orientation) {}
 
 void ChartAxis::Build() {
+    CreateQtAxis();
+    ApplyRange();
+    ApplyStyle();
+}
+
+void ChartAxis::CreateQtAxis() {
     QChart* c = chart_->chart();
     if (axis_) {
-        c->removeAxis(axis_);
-        delete axis_;
+        // Retired, not removed: a removed axis leaves its grid lines drawn in the scene, a
+        // hidden one hides them. It goes with the chart.
+        for (const auto& s : chart_->series_) s->QtSeries()->detachAxis(axis_);
+        axis_->setVisible(false);
+        axis_ = nullptr;
     }
     if (timeFormat_.isEmpty())
         axis_ = new QValueAxis;
@@ -39,8 +49,6 @@ void ChartAxis::Build() {
         axis_ = new QCategoryAxis;
     c->addAxis(axis_, orientation_ == Qt::Vertical ? Qt::AlignLeft : Qt::AlignBottom);
     for (const auto& s : chart_->series_) s->QtSeries()->attachAxis(axis_);
-    ApplyRange();
-    ApplyStyle();
 }
 
 void ChartAxis::SetAutomatic(bool automatic) {
@@ -102,12 +110,23 @@ void ChartAxis::ApplyTicks() {
 
 void ChartAxis::RebuildTimeLabels() {
     auto* cat = static_cast<QCategoryAxis*>(axis_);
-    for (const QString& label : cat->categoriesLabels()) cat->remove(label);
-    cat->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    cat->setStartValue(min_);
     double interval = increment_ > 0 ? increment_ : NiceInterval(max_ - min_);
-    // Too many labels would not fit; thin them out.
-    while ((max_ - min_) / interval > 50) interval *= 2;
+    // Labels that do not fit are drawn as "..."; thin them out to what the plot's width
+    // holds (about ten before the chart is laid out).
+    const QString widest = QTime(23, 59, 59, 999).toString(timeFormat_);
+    const double labelWidth = QFontMetricsF(cat->labelsFont()).horizontalAdvance(widest) + 12;
+    const double plotWidth = orientation_ == Qt::Horizontal ? chart_->PlotRect().width()
+                                                            : chart_->PlotRect().height();
+    const double maxLabels = plotWidth > labelWidth ? std::floor(plotWidth / labelWidth) : 10;
+    // Steps of whole seconds and minutes, so the labels stay round times.
+    const double base = interval;
+    for (double k : {2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600}) {
+        if ((max_ - min_) / interval <= maxLabels) break;
+        interval = base * k;
+    }
+    while ((max_ - min_) / interval > maxLabels) interval *= 2;
+    QStringList labels;
+    QList<double> values;
     double first = std::ceil(min_ / interval) * interval;
     for (double v = first; v <= max_ + interval * 1e-9; v += interval) {
         long long ms = std::llround(v);
@@ -115,9 +134,15 @@ void ChartAxis::RebuildTimeLabels() {
                             static_cast<int>(((ms % 86400000) + 86400000) % 86400000))
                             .toString(timeFormat_);
         // Category labels must be unique.
-        while (cat->categoriesLabels().contains(label)) label += QChar(0x200B);
-        cat->append(label, v);
+        while (labels.contains(label)) label += QChar(0x200B);
+        labels << label;
+        values << v;
     }
+    if (labels == cat->categoriesLabels() && cat->startValue() == min_) return;
+    for (const QString& label : cat->categoriesLabels()) cat->remove(label);
+    cat->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    cat->setStartValue(min_);
+    for (qsizetype i = 0; i < labels.size(); ++i) cat->append(labels[i], values[i]);
 }
 
 void ChartAxis::SetAxisColor(const QColor& color) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QLineSeries>
 #include <QTest>
 
@@ -151,6 +152,31 @@ TEST_F(ChartLayer, TimeLabels) {
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.front(), "0:0:0:0");
     EXPECT_TRUE(labels.contains("0:1:0:0"));
+}
+
+}  // namespace
+
+namespace {
+
+// The labels fit the plot (none elided to "..."), stay round times, and the number axis
+// the time axis replaced draws nothing any more.
+TEST_F(ChartLayer, TimeLabelsFitThePlotAndTheReplacedAxisIsHidden) {
+    chart.BottomAxis().SetDateTimeFormat("h:m:s:z");
+    chart.BottomAxis().SetAutomatic(false);
+    chart.BottomAxis().SetIncrement(1000);
+    chart.BottomAxis().SetMinMax(0, 300000);
+    testutil::Pump(20);
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.BottomAxis().QtAxis());
+    ASSERT_NE(axis, nullptr);
+    const QStringList labels = axis->categoriesLabels();
+    const double widest = QFontMetricsF(axis->labelsFont()).horizontalAdvance("23:59:59:999");
+    EXPECT_GE(labels.size(), 2);
+    EXPECT_LE(labels.size() * widest, chart.PlotRect().width() + widest);
+    for (const QString& l : labels)  // h:m:s:z on a whole step of seconds
+        EXPECT_EQ(l.split(':')[2].toInt() % 5, 0) << l.toStdString();
+    int visibleHorizontal = 0;
+    for (QAbstractAxis* a : chart.chart()->axes(Qt::Horizontal)) visibleHorizontal += a->isVisible();
+    EXPECT_EQ(visibleHorizontal, 1);
 }
 
 }  // namespace
