@@ -101,7 +101,7 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
         ASSERT_EQ(link->ReceiveOnce(&echo, 1, 1000), 1) << "cell " << i;
         ASSERT_EQ(echo, t[i]) << "cell " << i;
     }
-    std::vector<uint8_t> progress = Drain(300);
+    std::vector<uint8_t> progress = Drain(1000);  // a loaded machine may pause the simulator
     EXPECT_EQ(progress.size(), 392u);
     ASSERT_TRUE(sim.WaitFor([&] { return sim.Commands().back().complete; }));
     EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw"}));
