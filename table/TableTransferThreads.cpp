@@ -29,7 +29,18 @@ void TTableTransferThread::Execute() {
         TRXTX* rxtx;
         ~Release() { rxtx->ReleaseLink(); }
     } release{FRxTx};
-    Transfer();
+    try {
+        if (!Transfer()) return;
+    } catch (const plat::TextError& e) {
+        ReportTextError(e.Text(), FEchoText);
+        return;
+    } catch (const plat::Exception& e) {
+        ReportException(e);
+        return;
+    } catch (...) {
+        return;
+    }
+    Message(QStringLiteral("OK"));
 }
 
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
@@ -87,23 +98,13 @@ void TTableTransferThread::PurgeOrThrow() {
     if (!FRxTx->Purge()) throw plat::Exception(kNeverSilent, "ELinkBusy");
 }
 
-void TReadTabFromConverterThread::Transfer() {
-    try {
-        if (!Progress(QString::fromUtf8("Считываю/Reading..."))) return;
-        PurgeOrThrow();
-        FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
-        FReceivedCount = FRxTx->Receive(FBuffer, proto::kTableSize);
-        if (Terminated()) return;
-        if (FReceivedCount != proto::kTableSize) throw plat::TextError("ErrorConnect");
-        if (!Ui([&](Table& t) { Table::TransferAccess::AcceptReadTable(t, FBuffer); })) return;
-    } catch (const plat::TextError& e) {
-        ReportTextError(e.Text(), false);
-        return;
-    } catch (const plat::Exception& e) {
-        ReportException(e);
-        return;
-    } catch (...) {
-        return;
-    }
-    Message(QStringLiteral("OK"));
+bool TReadTabFromConverterThread::Transfer() {
+    if (!Progress(QString::fromUtf8("Считываю/Reading..."))) return false;
+    PurgeOrThrow();
+    FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
+    FReceivedCount = FRxTx->Receive(FBuffer, proto::kTableSize);
+    if (Terminated()) return false;
+    if (FReceivedCount != proto::kTableSize) throw plat::TextError("ErrorConnect");
+    if (!Ui([&](Table& t) { Table::TransferAccess::AcceptReadTable(t, FBuffer); })) return false;
+    return true;
 }

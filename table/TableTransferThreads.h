@@ -34,9 +34,12 @@ protected:
                          TextCallback onProgress, TextCallback onMessage);
     ~TTableTransferThread() override = default;
 
-    // Runs the transfer, then gives the link free: before the thread counts as ended.
+    // Runs the transfer and reports its end ("OK", or the failure), then gives the link
+    // free: before the thread counts as ended.
     void Execute() final;
-    virtual void Transfer() = 0;
+    // True when the transfer completed; false when it ended early, stopped or already
+    // reported. Failures may also be thrown: the text errors and framework exceptions.
+    virtual bool Transfer() = 0;
 
     // Runs step on the UI thread if the table is still there; false when it did not run
     // (the table is gone or the program is closing), which ends the transfer. The sends
@@ -51,6 +54,8 @@ protected:
     void PurgeOrThrow();
 
     TRXTX* FRxTx;
+    // The write reports a missing echo with its own text.
+    bool FEchoText = false;
     int32_t FReceivedCount = 0;
     Table* FTable;
     std::shared_ptr<bool> FAlive;
@@ -68,7 +73,7 @@ public:
                                std::move(onMessage)) {}
 
 protected:
-    void Transfer() override;
+    bool Transfer() override;
 
 private:
     uint8_t FBuffer[proto::kTableSize] = {};
@@ -79,10 +84,12 @@ public:
     TWriteTabToConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                                TextCallback onProgress, TextCallback onMessage)
         : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
-                               std::move(onMessage)) {}
+                               std::move(onMessage)) {
+        FEchoText = true;
+    }
 
 protected:
-    void Transfer() override;
+    bool Transfer() override;
 
 private:
     // Each returns false when the write ended early (reported, or stopped); Verify throws

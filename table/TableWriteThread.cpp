@@ -14,7 +14,7 @@ tab::TabBytes Table::TransferAccess::CollectForWrite(Table& t) {
     return tab::ImageBytes(t.FTabImage);
 }
 
-void TWriteTabToConverterThread::Transfer() {
+bool TWriteTabToConverterThread::Transfer() {
     // No other sender may put bytes between the bytes of this exchange; the table's own
     // senders stay out for the whole write, others only while a byte is on its way.
     FSends = FRxTx->HoldSends();
@@ -24,27 +24,14 @@ void TWriteTabToConverterThread::Transfer() {
             if (sends.owns_lock()) sends.unlock();
         }
     } unhold{FSends};
-    try {
-        if (!Progress(QStringLiteral("RAM 0%"))) return;
-        tab::TabBytes bytes{};
-        if (!Ui([&](Table& t) { bytes = Table::TransferAccess::CollectForWrite(t); })) return;
-        PurgeOrThrow();
-        FDivisor = 391;
-        FRxTx->Transmit(proto::Bytes(proto::kStopWrite), 8);
-        PurgeOrThrow();  // what the converter sends after the command is dropped
-        if (!EchoPhase(bytes)) return;
-        if (!EepromPhase()) return;
-        if (!Verify(bytes)) return;
-    } catch (const plat::TextError& e) {
-        ReportTextError(e.Text(), true);
-        return;
-    } catch (const plat::Exception& e) {
-        ReportException(e);
-        return;
-    } catch (...) {
-        return;
-    }
-    Message(QStringLiteral("OK"));
+    if (!Progress(QStringLiteral("RAM 0%"))) return false;
+    tab::TabBytes bytes{};
+    if (!Ui([&](Table& t) { bytes = Table::TransferAccess::CollectForWrite(t); })) return false;
+    PurgeOrThrow();
+    FDivisor = 391;
+    FRxTx->Transmit(proto::Bytes(proto::kStopWrite), 8);
+    PurgeOrThrow();  // what the converter sends after the command is dropped
+    return EchoPhase(bytes) && EepromPhase() && Verify(bytes);
 }
 
 bool TWriteTabToConverterThread::EchoPhase(const tab::TabBytes& bytes) {
