@@ -12,6 +12,7 @@
 #include "livedata/core/MafAnalysis.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
 namespace {
@@ -74,7 +75,11 @@ void TZelvoLog::Start(const TLogControlMsg& msg) {
         if (auto t = weak.lock()) t->RequestStop();
     std::erase_if(FReaders, [](const auto& w) { return w.expired(); });
     try {
-        FRxTx->Purge();  // a peer that never falls silent is stopped by the next write anyway
+        if (!FRxTx->Purge())
+            throw plat::Exception(
+                "The converter does not stop sending; the live data was not started.\n\n"
+                "Конвертер не прекращает передачу; приём данных не запущен.",
+                "ELinkBusy");
         FRxTx->Transmit(proto::Bytes(proto::kStopStream),
                         static_cast<int32_t>(proto::kStopStream.size()));
     } catch (const std::exception& e) {

@@ -198,6 +198,17 @@ TEST_F(LogStream, StartThatCannotSendIsReportedAndEndsAsAStop) {
     EXPECT_FALSE(link.FStreamActive);
 }
 
+TEST_F(LogStream, StartWhileTheConverterNeverFallsSilentIsReportedAndEndsAsAStop) {
+    script.NeverSilent();
+    StartStream();
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].startsWith("The converter does not stop sending"));
+    EXPECT_EQ(script.WriteCount("fiusfiul"), 0u);
+    EXPECT_EQ(rec.Count(msgLogStop), 1u);
+    EXPECT_TRUE(log->FStopped);
+    EXPECT_FALSE(log->ReaderRunning());
+}
+
 TEST_F(LogStream, QuickRestartWhileTheOldReaderEnds) {
     // The first reader waits in a receive when it is stopped; a new start at once must
     // neither get its stop (4) nor a lost link (11) from it.

@@ -36,6 +36,8 @@ public:
     // While held, a receive that has waited out its time-out stays inside until released,
     // then serves what is there: a reader parked in the middle of a frame read.
     void Hold(bool on) { held_ = on; plat::Clock::Wake(); }
+    // A peer that never falls silent: every receive brings one byte after 100 ms.
+    void NeverSilent(bool on = true) { neverSilent_ = on; }
     bool HoldingAReceive() const { return holding_.load() > 0; }
 
     std::vector<std::string> Writes() const {
@@ -65,6 +67,11 @@ public:
     }
 
     int32_t ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) override {
+        if (neverSilent_) {
+            plat::Clock::SleepMs(100);
+            buffer[0] = 0x55;
+            return 1;
+        }
         plat::Clock::WaitUntil(
             [&] { return broken_.load() || (!held_.load() && Pending() >= size_t(count)); },
             timeoutMs, 2);
@@ -95,6 +102,7 @@ private:
     std::atomic<bool> held_{false};
     std::atomic<int> holding_{0};
     bool breakOnStart_ = false;
+    std::atomic<bool> neverSilent_{false};
 };
 
 }  // namespace testlive
