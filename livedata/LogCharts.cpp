@@ -25,13 +25,13 @@ enum SeriesIndex : int {
     kSCorr, kSIat, kSEct, kSO2Sm, kSO2SmChart, kSLogCorr, kSeriesCount
 };
 
-struct SeriesSpec {
+struct SeriesDef {
     const char* title;
     QRgb colour;
     bool o2Chart;
 };
 
-const SeriesSpec kSpecs[kSeriesCount] = {
+const SeriesDef kSeriesDefs[kSeriesCount] = {
     {"MAF", 0xFF4466A3, false},
     {"TPS", 0xFF9000FF, false},
     {"Converter", 0xFFFF8000, false},
@@ -95,12 +95,12 @@ void TZelvoLog::SetupCharts(plat::Chart* chartLog, plat::Chart* chartO2, Table* 
     FChartLog->SetLegendVisible(false);
 
     for (int k = 0; k < kSeriesCount; ++k) {
-        const SeriesSpec& spec = kSpecs[k];
-        plat::Chart* chart = spec.o2Chart ? FChartO2 : FChartLog;
-        plat::ChartSeries* s = chart->AddSeries(QString::fromUtf8(spec.title));
+        const SeriesDef& fields = kSeriesDefs[k];
+        plat::Chart* chart = fields.o2Chart ? FChartO2 : FChartLog;
+        plat::ChartSeries* s = chart->AddSeries(QString::fromUtf8(fields.title));
         s->SetPenWidth(2);
-        s->SetColor(QColor::fromRgba(spec.colour));
-        if (!spec.o2Chart) s->SetPointStyle(plat::PointStyle::Circle);
+        s->SetColor(QColor::fromRgba(fields.colour));
+        if (!fields.o2Chart) s->SetPointStyle(plat::PointStyle::Circle);
         s->SetPointsVisible(false);
         FSeries[static_cast<size_t>(k)] = s;
     }

@@ -10,12 +10,12 @@
 
 namespace testlive {
 
-struct FrameSpec {
+struct FrameFields {
     uint8_t out = 100, sel = 0, enr = 128, maf = 90, tps = 20, rpmHi = 0x0B, rpmLo = 0xB8,
             o2 = 60, slow = 0;
 };
 
-inline live::Frame MakeFrame(const FrameSpec& s) {
+inline live::Frame MakeFrame(const FrameFields& s) {
     live::Frame f{s.out, s.sel, s.enr, s.maf, s.tps, s.rpmHi, s.rpmLo, s.o2, s.slow, 0};
     f[9] = proto::LogFrameCrc(f.data(), 9);
     return f;

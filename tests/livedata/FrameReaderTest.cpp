@@ -5,7 +5,7 @@
 #include "tests/livedata/FrameHelpers.h"
 
 using namespace live;
-using testlive::FrameSpec;
+using testlive::FrameFields;
 using testlive::MakeFrame;
 using testlive::Put;
 using testlive::Script;
@@ -25,9 +25,9 @@ TEST(FrameReader, RealignsByOneBytePerBadFrame) {
         Script s;
         s.bytes.assign(static_cast<size_t>(k), 0x55);
         for (int i = 0; i < 14; ++i) {
-            FrameSpec spec;
-            spec.out = static_cast<uint8_t>(i);
-            Put(s.bytes, MakeFrame(spec));
+            FrameFields fields;
+            fields.out = static_cast<uint8_t>(i);
+            Put(s.bytes, MakeFrame(fields));
         }
         ReaderState st;
         Frame f{};
@@ -93,10 +93,10 @@ TEST(FrameDecode, SelectorRefreshesOneSlowValue) {
         {0x00, 78, 78, 200, -30, 5},
     };
     for (const auto& step : steps) {
-        FrameSpec spec;
-        spec.sel = step.sel;
-        spec.slow = step.slow;
-        Sample smp = DecodeFrame(MakeFrame(spec), st, false, 0, kO2Volt1);
+        FrameFields fields;
+        fields.sel = step.sel;
+        fields.slow = step.slow;
+        Sample smp = DecodeFrame(MakeFrame(fields), st, false, 0, kO2Volt1);
         EXPECT_EQ(smp[kIat], step.iat);
         EXPECT_EQ(smp[kEct], step.ect);
         EXPECT_EQ(smp[kIatCorr], step.iatCorr);
@@ -108,24 +108,24 @@ TEST(FrameDecode, SelectorRefreshesOneSlowValue) {
 TEST(FrameDecode, EnrichmentSumMayGoNegative) {
     ReaderState st;
     st.ectCorr = -3;
-    FrameSpec spec;
-    spec.sel = 2;
-    spec.slow = 0xE2;  // IAT correction -30
-    spec.enr = 10;
-    Sample s = DecodeFrame(MakeFrame(spec), st, false, 0, kO2Volt1);
+    FrameFields fields;
+    fields.sel = 2;
+    fields.slow = 0xE2;  // IAT correction -30
+    fields.enr = 10;
+    Sample s = DecodeFrame(MakeFrame(fields), st, false, 0, kO2Volt1);
     EXPECT_EQ(s[kEnrichment], 10 - 30 - 3);
 }
 
 TEST(FrameDecode, FieldsOfTheSample) {
     ReaderState st;
-    FrameSpec spec;
-    spec.out = 201;
-    spec.maf = 87;
-    spec.tps = 250;
-    spec.rpmHi = 0x12;
-    spec.rpmLo = 0x34;
-    spec.o2 = 255;
-    Sample s = DecodeFrame(MakeFrame(spec), st, true, -7, kO2Mtx);
+    FrameFields fields;
+    fields.out = 201;
+    fields.maf = 87;
+    fields.tps = 250;
+    fields.rpmHi = 0x12;
+    fields.rpmLo = 0x34;
+    fields.o2 = 255;
+    Sample s = DecodeFrame(MakeFrame(fields), st, true, -7, kO2Mtx);
     EXPECT_EQ(s[kConverter], 201);
     EXPECT_EQ(s[kMarker], 128);
     EXPECT_EQ(s[kMaf], 87);
@@ -135,7 +135,7 @@ TEST(FrameDecode, FieldsOfTheSample) {
     EXPECT_EQ(s[kCorr], -7);
     EXPECT_EQ(s[kO2Sm], 0);
     EXPECT_EQ(s[kLogCorr], 0);
-    EXPECT_EQ(DecodeFrame(MakeFrame(spec), st, false, 0, kO2Volt1)[kMarker], 0);
+    EXPECT_EQ(DecodeFrame(MakeFrame(fields), st, false, 0, kO2Volt1)[kMarker], 0);
 }
 
 TEST(FrameDecode, FillerSampleHoldsMarkerOnly) {

@@ -8,7 +8,7 @@
 #include "tests/livedata/LogFixture.h"
 
 using namespace live;
-using testlive::FrameSpec;
+using testlive::FrameFields;
 using testlive::LogFixture;
 using testlive::MakeFrame;
 
@@ -20,12 +20,12 @@ protected:
         plat::Clock::SetSpeed(20);
         link.FConnected = true;
     }
-    static std::vector<uint8_t> Frames(int n, FrameSpec spec = {}) {
+    static std::vector<uint8_t> Frames(int n, FrameFields fields = {}) {
         std::vector<uint8_t> out;
         for (int i = 0; i < n; ++i) {
-            spec.out = static_cast<uint8_t>(i);
-            spec.sel = static_cast<uint8_t>(i);
-            testlive::Put(out, MakeFrame(spec));
+            fields.out = static_cast<uint8_t>(i);
+            fields.sel = static_cast<uint8_t>(i);
+            testlive::Put(out, MakeFrame(fields));
         }
         return out;
     }
@@ -138,7 +138,7 @@ TEST_F(LogStream, TwoHundredBadFramesAreALostLink) {
 }
 
 TEST_F(LogStream, SlowValuesOutliveAStream) {
-    FrameSpec iat;
+    FrameFields iat;
     iat.sel = 0;
     iat.slow = 77;
     std::vector<uint8_t> first;
@@ -149,7 +149,7 @@ TEST_F(LogStream, SlowValuesOutliveAStream) {
     StopStream();
     ASSERT_TRUE(WaitReaderEnded());
 
-    FrameSpec ect;
+    FrameFields ect;
     ect.sel = 1;
     ect.slow = 99;
     std::vector<uint8_t> second;
