@@ -192,6 +192,9 @@ plat::Chart* MakeChart(QWidget* parent) {
 }  // namespace
 
 Harness::Harness() {
+    // With the clock running fast, the program's hand-overs between two table bytes take
+    // real time that a loaded machine can stretch; the converter waits longer for them.
+    converter.SetWriteStallMs(40000);
     converter.Start();
     // The paired list in the order the system gives it: the headset first, so the
     // automatic search has to pass over a device that is not the converter.

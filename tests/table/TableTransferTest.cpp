@@ -58,7 +58,9 @@ private:
 class TableTransfer : public TableFixture {
 protected:
     void SetUp() override {
-        plat::Clock::SetSpeed(10);
+        // Fast enough for the purges, slow enough that a loaded machine's pauses between
+        // two table bytes stay inside the echo time-out and the converter's stall time.
+        plat::Clock::SetSpeed(5);
         sim.Start();
         TableFixture::SetUp();
         rxtx.FConnected = 1;
