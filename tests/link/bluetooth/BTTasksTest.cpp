@@ -206,7 +206,14 @@ TEST_F(BTTasksTest, TapsDuringASearchStartNothing) {
     int maxLive = 0;
     while (std::chrono::steady_clock::now() < until) {
         link->ConnectToBtThroughTask();
-        maxLive = std::max(maxLive, plat::Registry::LiveCount());
+        int live = plat::Registry::LiveCount();
+        if (live > 2) {
+            // A task whose body has ended leaves the registry a moment later; a second
+            // running task would stay for its whole 5 s attempt.
+            testutil::Pump(50);
+            live = std::min(live, plat::Registry::LiveCount());
+        }
+        maxLive = std::max(maxLive, live);
         testutil::Pump(1);
     }
     link->CancelTasks();
