@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "livedata/core/LogCodec.h"
 #include "tests/livedata/LogFixture.h"
@@ -182,16 +180,10 @@ TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {
     const auto old = EncodeLog(MakeChannels(2), 0, 255);
     Write(Path("keep.log"), old);
     log->ReplaceChannels(MakeChannels(1000));  // 15,015 bytes
-    // Let the write fail half-way: a file size limit below the new file's size.
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    log->SaveLog(Path("keep.log"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        testutil::FileSizeLimit limit(4096);  // the write fails half-way
+        log->SaveLog(Path("keep.log"));
+    }
 
     ASSERT_EQ(dialogs.Texts().size(), 1);
     QByteArray now = Read(Path("keep.log"));

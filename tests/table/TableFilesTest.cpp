@@ -1,8 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "tests/table/TableFixture.h"
 
@@ -64,16 +62,10 @@ TEST_F(TableFiles, ASaveThatFailsKeepsTheOldFile) {
 TEST_F(TableFiles, AWriteErrorKeepsTheOldFile) {
     const QByteArray old(392, '\x07');
     Write(Path("keep.tab"), old);
-    // Files may grow to 100 bytes only: the 392-byte write fails (even for root).
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    table->SaveTabFile(Path("keep.tab"), 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        testutil::FileSizeLimit limit(100);  // the 392-byte write fails
+        table->SaveTabFile(Path("keep.tab"), 1);
+    }
     ASSERT_EQ(dialogs.Entries().size(), 1u);
     EXPECT_EQ(Read(Path("keep.tab")), old);
     EXPECT_EQ(Entries(), QStringList{"keep.tab"});
