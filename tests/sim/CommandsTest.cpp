@@ -95,14 +95,18 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
     sim.SetEepromProgress(392, 8, 1);
     Send(proto::kStopWrite);
     Table t = Ramp(3);
+    size_t earlyProgress = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         Send(std::vector<uint8_t>{t[i]});
         uint8_t echo = 0;
-        ASSERT_EQ(link->ReceiveOnce(&echo, 1, 1000), 1) << "cell " << i;
+        const int n = link->ReceiveOnce(&echo, 1, 1000);
+        // The last echo may arrive together with the first EEPROM progress bytes.
+        ASSERT_EQ(n, i + 1 < t.size() ? 1 : std::max(n, 1)) << "cell " << i;
         ASSERT_EQ(echo, t[i]) << "cell " << i;
+        earlyProgress += static_cast<size_t>(n - 1);
     }
     std::vector<uint8_t> progress = Drain(1000);  // a loaded machine may pause the simulator
-    EXPECT_EQ(progress.size(), 392u);
+    EXPECT_EQ(earlyProgress + progress.size(), 392u);
     ASSERT_TRUE(sim.WaitFor([&] { return sim.Commands().back().complete; }));
     EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw"}));
     EXPECT_EQ(sim.StoredTable(), t);
