@@ -1,7 +1,6 @@
 // The link object: construction, the Bluetooth component, the paired devices, the socket
 // and the hand-overs to the UI thread.
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-#include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -27,7 +26,7 @@ QString ExceptionText(const std::exception& e) {
 TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
     : QObject(owner), FBroadcaster(broadcaster), FUiGate(std::make_shared<UiGate>()) {
     try {
-        FBluetooth = factory ? factory() : bt::bluez::CreateAdapter();
+        if (factory) FBluetooth = factory();
         if (FBluetooth) FBluetooth->Enable();
     } catch (const std::exception& e) {
         ShowMessageOnUi(ExceptionText(e));
