@@ -92,7 +92,8 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     // the object all the same; the link then behaves as one whose adapter is off (as it
     // does without a factory).
     TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory);
-    // Cancels the tasks and waits for them to end before anything they use goes.
+    // Cancels the tasks and waits, without a limit, for them to end before anything they
+    // use goes.
     ~TBTMethod() override;
 
     // The paired devices, or null (no adapter, adapter off, no list, or an error, which is
@@ -152,6 +153,7 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
                       const bt::Service& service);
     void Succeed(const std::shared_ptr<bt::Device>& device);
     void CreateTaskConnectAndStartLocked();
+    // No limit when realMs is negative.
     void WaitTasksEnded(int64_t realMs);
 
     struct UiGate;

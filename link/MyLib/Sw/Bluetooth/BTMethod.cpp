@@ -35,12 +35,13 @@ TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFact
 
 TBTMethod::~TBTMethod() {
     // The owner is going: from here no hand-over touches it or the broadcaster. The tasks
-    // use this object, so none may outlive it; closing the socket ends a receive still
-    // blocked in one of them.
+    // use this object, so none may outlive it: the wait has no limit. Every step of a
+    // task ends at the cancel or within its own bound (service query, socket, D-Bus
+    // calls); closing the socket ends a receive still blocked in one of them.
     FUiGate->open.store(false);
     CancelTasks();
     CloseSocket();
-    WaitTasksEnded(10000);
+    WaitTasksEnded(-1);
 }
 
 void TBTMethod::ShowMessageOnUi(const QString& text) {
