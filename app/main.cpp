@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "link/Broadcaster.h"
+#include "link/MyLib/Sw/Bluetooth/BTConfig.h"
+#include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
@@ -11,9 +14,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("MAF Converter Companion");
     plat::InitUiThread();
 
+    // Outlives the window and the objects it owns.
+    TZelvoBroadcaster broadcaster;
     QMainWindow window;
     window.setWindowTitle("MAF Converter Companion");
     window.resize(1024, 700);
+    // The program talks to the converter through the machine's BlueZ stack; the link is
+    // freed with the window.
+    new TBTMethod(&window, &broadcaster, bt::bluez::CreateAdapter);
     window.show();
     int rc = app.exec();
 

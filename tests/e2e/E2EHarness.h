@@ -28,7 +28,6 @@
 #include "link/Broadcaster.h"
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 #include "link/RXTX.h"
-#include "link/bluetooth/sim/SimBluetooth.h"
 #include "livedata/LogMessages.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/TabGrid.h"
@@ -36,6 +35,7 @@
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tools/converter-sim/ConverterSim.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 
 namespace e2e {
 

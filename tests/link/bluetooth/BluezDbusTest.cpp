@@ -129,7 +129,7 @@ TEST_F(BluezDbusTest, WithoutAdapterEnablingFailsAndThereIsNoList) {
     EXPECT_FALSE(adapter->StateConnected());
     EXPECT_EQ(adapter->PairedDevices(), nullptr);
 
-    TBTMethod link(nullptr, nullptr);
+    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     ASSERT_EQ(dialogs.Entries().size(), 1u);
     EXPECT_EQ(dialogs.Texts()[0], "Bluetooth: no Bluetooth adapter found");
     EXPECT_EQ(link.GetPairedDevices(), nullptr);
@@ -140,7 +140,7 @@ TEST_F(BluezDbusTest, AdapterOffGivesNoList) {
     AddAdapter();
     AddDevice("00:1A:7D:DA:71:13", "Converter", true);
     SetPowered(false);
-    TBTMethod link(nullptr, nullptr);
+    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     EXPECT_TRUE(dialogs.Entries().empty());
     EXPECT_FALSE(link.FBluetooth->StateConnected());
     EXPECT_EQ(link.GetPairedDevices(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(BluezDbusTest, PairedDevicesWithTheirNamesAndAddresses) {
     AddDevice("00:1A:7D:DA:71:13", "Converter", true);
     AddDevice("11:22:33:44:55:66", "Headset", false);  // known, not paired
     AddDevice("ab:cd:ef:01:23:45", QString::fromUtf8("Конвертер 2"), true);
-    TBTMethod link(nullptr, nullptr);
+    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     auto list = link.GetPairedDevices();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 2u);
@@ -174,7 +174,7 @@ TEST_F(BluezDbusTest, PairedDevicesWithTheirNamesAndAddresses) {
 TEST_F(BluezDbusTest, NoPairedDeviceGivesAnEmptyList) {
     AddAdapter();
     AddDevice("11:22:33:44:55:66", "Headset", false);
-    TBTMethod link(nullptr, nullptr);
+    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     auto list = link.GetPairedDevices();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->empty());
@@ -182,7 +182,7 @@ TEST_F(BluezDbusTest, NoPairedDeviceGivesAnEmptyList) {
 
 TEST_F(BluezDbusTest, DiscoveryRunsForItsTimeOutThenStops) {
     AddAdapter();
-    TBTMethod link(nullptr, nullptr);
+    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     int64_t t0 = plat::Clock::NowMs();
     link.GetPairedDevices();
     EXPECT_TRUE(Discovering());

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-#include "link/bluetooth/sim/SimBluetooth.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Thread.h"
 #include "tests/common/QtTestUtil.h"
 #include "tests/link/bluetooth/BtTestUtil.h"
 #include "tools/converter-sim/ConverterSim.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 
 namespace bttest {
 

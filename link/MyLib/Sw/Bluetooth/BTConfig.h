@@ -1,11 +1,12 @@
 // TBTMethod: the Bluetooth serial link to the converter.
 //
 // The link object holds the Bluetooth component (a bt::Adapter from the factory given to
-// the constructor; BlueZ by default, the simulated backend in tests), the paired devices,
-// the client socket of the current connection, the connection status log, the remembered
-// device address and the flags shared with the other subsystems (TLinkState). It is the
-// byte link under the transport (TByteLink), probes devices (TryConnectServices) and
-// searches for the converter on two tasks (the connection task and its watchdog).
+// the constructor: the program hands it the BlueZ backend, tests the simulated one), the
+// paired devices, the client socket of the current connection, the connection status log,
+// the remembered device address and the flags shared with the other subsystems
+// (TLinkState). It is the byte link under the transport (TByteLink), probes devices
+// (TryConnectServices) and searches for the converter on two tasks (the connection task
+// and its watchdog).
 //
 // Threads:
 // - Constructor, destructor, ConnectToBtThroughTask, CancelTasks: UI thread.
@@ -88,9 +89,11 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
 
     // Creates the Bluetooth component with the factory and enables it. When that raises
     // (no usable Bluetooth), shows the exception's text in a message box and completes
-    // the object all the same; the link then behaves as one whose adapter is off.
-    TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory = {});
-    // Cancels the tasks and waits for them to end before anything they use goes.
+    // the object all the same; the link then behaves as one whose adapter is off (as it
+    // does without a factory).
+    TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory);
+    // Cancels the tasks and waits, without a limit, for them to end before anything they
+    // use goes.
     ~TBTMethod() override;
 
     // The paired devices, or null (no adapter, adapter off, no list, or an error, which is
@@ -150,6 +153,7 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
                       const bt::Service& service);
     void Succeed(const std::shared_ptr<bt::Device>& device);
     void CreateTaskConnectAndStartLocked();
+    // No limit when realMs is negative.
     void WaitTasksEnded(int64_t realMs);
 
     struct UiGate;

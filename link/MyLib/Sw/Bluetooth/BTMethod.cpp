@@ -1,7 +1,6 @@
 // The link object: construction, the Bluetooth component, the paired devices, the socket
 // and the hand-overs to the UI thread.
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
-#include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -27,7 +26,7 @@ QString ExceptionText(const std::exception& e) {
 TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
     : QObject(owner), FBroadcaster(broadcaster), FUiGate(std::make_shared<UiGate>()) {
     try {
-        FBluetooth = factory ? factory() : bt::bluez::CreateAdapter();
+        if (factory) FBluetooth = factory();
         if (FBluetooth) FBluetooth->Enable();
     } catch (const std::exception& e) {
         ShowMessageOnUi(ExceptionText(e));
@@ -36,12 +35,13 @@ TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFact
 
 TBTMethod::~TBTMethod() {
     // The owner is going: from here no hand-over touches it or the broadcaster. The tasks
-    // use this object, so none may outlive it; closing the socket ends a receive still
-    // blocked in one of them.
+    // use this object, so none may outlive it: the wait has no limit. Every step of a
+    // task ends at the cancel or within its own bound (service query, socket, D-Bus
+    // calls); closing the socket ends a receive still blocked in one of them.
     FUiGate->open.store(false);
     CancelTasks();
     CloseSocket();
-    WaitTasksEnded(10000);
+    WaitTasksEnded(-1);
 }
 
 void TBTMethod::ShowMessageOnUi(const QString& text) {

@@ -1,4 +1,4 @@
-#include "link/bluetooth/sim/SimBluetooth.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 
 #include "platform/Exceptions.h"
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 
 #include "link/FdStream.h"
-#include "link/bluetooth/sim/SimBluetooth.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Thread.h"
 #include "tools/converter-sim/ConverterSim.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 
 namespace bt::sim {
 namespace {
