@@ -38,6 +38,8 @@ QDoubleSpinBox::down-button { width: 22px; }
 QComboBox QAbstractItemView { background: #1d2129; selection-background-color: #484F6E; }
 QPlainTextEdit, QTableWidget { background: #16191f; border: 1px solid #333; }
 QHeaderView::section { background: #22262e; }
+QTableWidget#StringGrid2 { background: #f2f2f2; color: black; gridline-color: #9a9a9a; }
+QScrollArea#Log_VScrlBox QAbstractButton { font-size: 11px; padding: 0; }
 QRadioButton, QCheckBox { font-size: 15px; spacing: 8px; }
 QRadioButton::indicator, QCheckBox::indicator { width: 22px; height: 22px; }
 QSlider::groove:horizontal { height: 8px; background: #333a4a; border-radius: 4px; }

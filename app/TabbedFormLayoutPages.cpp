@@ -24,7 +24,9 @@ const char* const kHotKeysRu[18] = {
 // A horizontal bar inside its base, with the base's caption.
 TapRect* Meter(QWidget* parent, QGridLayout* grid, int row, const char* caption,
                const char* baseName, const char* meterName, TapRect** meter) {
-    grid->addWidget(Label(parent, "", QString::fromLatin1(caption)), row, 0);
+    QLabel* label = Label(parent, "", QString::fromLatin1(caption));
+    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    grid->addWidget(label, row, 0);
     TapRect* base = Bar(parent, baseName, 0xFF22262E);
     base->setMinimumHeight(kTouch);
     *meter = Bar(base, meterName, 0xFF2F9E4A);

@@ -25,7 +25,7 @@ void Settle(int ms) {
 }
 
 void Save(TTabbedForm& form, const QString& dir, const QString& name) {
-    Settle(400);
+    Settle(1200);  // the panels' animations end
     const QString path = dir + "/" + name + ".png";
     form.grab().save(path);
     std::printf("%s %dx%d\n", qPrintable(path), form.width(), form.height());
