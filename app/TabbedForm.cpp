@@ -25,6 +25,9 @@ TTabbedForm::TTabbedForm(TBTMethod::AdapterFactory factory, QWidget* parent)
 }
 
 TTabbedForm::~TTabbedForm() {
+    // The connection tasks end first: their hand-overs broadcast to the transport and the
+    // logger, which go before the link. (Without a close this is the only cancel.)
+    if (FBTMethod) FBTMethod->CancelTasks();
     // The graph goes in the reverse order of its creation, while the controls it was
     // handed still exist.
     delete FLog;

@@ -153,5 +153,15 @@ TEST_F(FormTest, EveryNamedControlIsFoundByName) {
     }
 }
 
+// The form can go while the search runs: the tasks end, and nothing they hand over
+// reaches a freed listener.
+TEST_F(FormTest, FormGoesWhileTheSearchRuns) {
+    converter.SetSilent(true);  // the probe fails and the search goes on
+    Access::Link(*form)->ConnectToBtThroughTask();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return converter.CommandCount("fius") > 0; }, 60000));
+    form.reset();
+    EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
+}
+
 }  // namespace
 }  // namespace formtest

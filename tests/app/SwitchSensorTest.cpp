@@ -44,6 +44,8 @@ struct StepCase {
     size_t cell;
     int32_t start, expected;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ThresholdSteps : public FormTest, public ::testing::WithParamInterface<StepCase> {};
 
@@ -86,6 +88,8 @@ struct CaptureCase {
     QPushButton* TTabbedForm::*capture;
     size_t cell;
 };
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Captures : public FormTest, public ::testing::WithParamInterface<CaptureCase> {};
 

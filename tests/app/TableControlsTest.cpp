@@ -67,6 +67,8 @@ struct TrioCase {
     QToolButton* TTabbedForm::*tapped;
     bool interpolation;
 };
+void PrintTo(const TrioCase& c, std::ostream* os) { *os << c.name; }
+
 
 class Trios : public FormTest, public ::testing::WithParamInterface<TrioCase> {};
 

@@ -77,6 +77,8 @@ struct SlideCase {
     QRgb from, to;
     int page;
 };
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SlidePanels : public FormTest, public ::testing::WithParamInterface<SlideCase> {};
 

@@ -23,6 +23,8 @@ struct BarsCase {
     TapRect* TTabbedForm::*top;
     TapRect* TTabbedForm::*bottom;
 };
+void PrintTo(const BarsCase& c, std::ostream* os) { *os << c.name; }
+
 
 class LongTapBars : public FormTest, public ::testing::WithParamInterface<BarsCase> {};
 
