@@ -183,6 +183,9 @@ void TTabbedForm::PlaceOverlays() {
     const QRect client = rect();
     BtAniRect->setGeometry(client.width() / 2 - 70, client.height() / 2 - 70, 140, 140);
     BtAniIndicator->setGeometry(client.width() / 2 - 40, client.height() / 2 - 40, 80, 80);
+    // The toast sits in the middle of the window, as wide as it.
+    const int toastHeight = ToastLayout->height();
+    ToastLayout->setGeometry(0, (client.height() - toastHeight) / 2, client.width(), toastHeight);
 
     // The slide panels lie over their page, below its top bar.
     auto over = [](QWidget* panel, QWidget* page, int top, int bottomMargin) {

@@ -30,6 +30,9 @@ TEST_F(FormTest, ToastThatFadesIsHiddenWhenItsFadeEnds) {
     EXPECT_FALSE(form->ToastLayout->isHidden());
     EXPECT_EQ(form->MsgText->text(), QStringLiteral("OK"));
     EXPECT_TRUE(form->ToastAnimation->Running());
+    // In the middle of the window also when no toast that stays has placed it.
+    EXPECT_EQ(form->ToastLayout->width(), form->width());
+    EXPECT_EQ(form->ToastLayout->geometry().center().y(), form->rect().center().y());
     EXPECT_EQ(form->ToastAnimation->DelayMs(), 500);
     EXPECT_EQ(form->ToastAnimation->DurationMs(), 300);
     ASSERT_TRUE(ToastGone(*form));
