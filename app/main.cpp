@@ -1,33 +1,55 @@
-// Program entry: the application object and the main window.
+// Program entry: the application object and the main form; the event loop runs until the
+// main form closes. An exception that reaches here is shown in the exception box.
 #include <QApplication>
-#include <QMainWindow>
+#include <exception>
 
-#include "link/Broadcaster.h"
-#include "link/MyLib/Sw/Bluetooth/BTConfig.h"
+#include "app/TabbedForm.h"
 #include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 
+namespace {
+
+// Exceptions that escape an event handler are shown and the program goes on.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override {
+        try {
+            return QApplication::notify(receiver, e);
+        } catch (const std::exception& ex) {
+            plat::Dialogs::ShowException(ex);
+        } catch (...) {
+            plat::Dialogs::ShowException(std::current_exception());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationDisplayName("MAF Converter Companion");
     plat::InitUiThread();
-
-    // Outlives the window and the objects it owns.
-    TZelvoBroadcaster broadcaster;
-    QMainWindow window;
-    window.setWindowTitle("MAF Converter Companion");
-    window.resize(1024, 700);
-    // The program talks to the converter through the machine's BlueZ stack; the link is
-    // freed with the window.
-    new TBTMethod(&window, &broadcaster, bt::bluez::CreateAdapter);
-    window.show();
-    int rc = app.exec();
-
-    // Close the gate before anything is destroyed, so no worker waits on the UI thread.
-    plat::Clock::BeginShutdown();
-    plat::Registry::StopAll();
-    plat::Registry::WaitAll(3000);
-    return rc;
+    int rc = 0;
+    {
+        std::unique_ptr<TTabbedForm> form;
+        try {
+            form = std::make_unique<TTabbedForm>(bt::bluez::CreateAdapter);
+            form->setWindowTitle("MAF Converter Companion");
+            form->show();
+            rc = app.exec();
+        } catch (const std::exception& e) {
+            plat::Dialogs::ShowException(e);
+        }
+        // Close the gate before anything is destroyed, so no worker waits on the UI thread.
+        plat::Clock::BeginShutdown();
+        plat::Registry::StopAll();
+        plat::Registry::WaitAll(3000);
+    }
+    (void)rc;
+    return 0;
 }

@@ -1,0 +1,133 @@
+// Helpers that make the main form's controls: each gets its object name, its first text
+// and a touch-sized minimum. Used by the TabbedFormLayout*.cpp files only.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStringList>
+#include <QToolButton>
+
+#include "app/widgets/TapRect.h"
+
+namespace formui {
+
+// Touch size: nothing a finger taps is smaller than this.
+inline constexpr int kTouch = 44;
+// The buttons' dark blue gradient and the bars' black.
+inline constexpr QRgb kButtonFrom = 0xFF041C51;
+inline constexpr QRgb kButtonTo = 0xFF484F6E;
+
+inline QLabel* Label(QWidget* parent, const char* name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+inline QToolButton* Tool(QWidget* parent, const char* name, const QString& text,
+                         bool checkable = false) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setCheckable(checkable);
+    b->setMinimumSize(kTouch, kTouch);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+inline QPushButton* Push(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(kTouch);
+    b->setAutoDefault(false);
+    return b;
+}
+
+inline QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int value) {
+    auto* b = new QSpinBox(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setRange(min, max);
+    b->setValue(value);
+    b->setMinimumHeight(kTouch);
+    b->setAlignment(Qt::AlignCenter);
+    return b;
+}
+
+inline QDoubleSpinBox* Decimal(QWidget* parent, const char* name, double min, double max,
+                               double value, int decimals) {
+    auto* b = new QDoubleSpinBox(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setDecimals(decimals);
+    b->setRange(min, max);
+    b->setValue(value);
+    b->setMinimumHeight(kTouch);
+    b->setAlignment(Qt::AlignCenter);
+    return b;
+}
+
+inline QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, int index) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    c->setCurrentIndex(index);
+    c->setMinimumHeight(kTouch);
+    return c;
+}
+
+inline QRadioButton* Radio(QWidget* parent, const char* name, const QString& text) {
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(QString::fromLatin1(name));
+    r->setMinimumHeight(kTouch);
+    return r;
+}
+
+inline QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setMinimumHeight(kTouch);
+    return c;
+}
+
+// A rotary dial of -180..180 degrees that wraps, with 45-degree detents.
+inline QDial* Dial(QWidget* parent, const char* name) {
+    auto* d = new QDial(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setRange(-180, 180);
+    d->setWrapping(true);
+    d->setNotchTarget(45.0 / 8);
+    d->setNotchesVisible(true);
+    d->setValue(0);
+    return d;
+}
+
+// A rectangle button with the dark blue gradient.
+inline TapRect* Button(QWidget* parent, const char* name, const QString& text = {}) {
+    auto* r = new TapRect(parent, QString::fromLatin1(name), text);
+    r->SetGradient(kButtonFrom, kButtonTo);
+    r->setMinimumSize(kTouch, kTouch);
+    return r;
+}
+
+// A bar or frame that takes no taps.
+inline TapRect* Bar(QWidget* parent, const char* name, QRgb fill) {
+    auto* r = new TapRect(parent, QString::fromLatin1(name));
+    r->SetFill(fill);
+    r->SetTappable(false);
+    r->SetRadius(0);
+    return r;
+}
+
+inline QWidget* Panel(QWidget* parent, const char* name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAttribute(Qt::WA_StyledBackground, true);
+    return w;
+}
+
+}  // namespace formui

@@ -1,0 +1,86 @@
+#include "app/TabbedForm.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "livedata/TabGrid.h"
+#include "link/RXTX.h"
+#include "platform/chart/Chart.h"
+#include "table/Table_IAT_ECT_CORR.h"
+
+TTabbedForm* TabbedForm = nullptr;
+TFile_frm* File_frm = nullptr;
+
+TTabbedForm::TTabbedForm(TBTMethod::AdapterFactory factory, QWidget* parent)
+    : QWidget(parent), FAdapterFactory(std::move(factory)) {
+    setObjectName(QStringLiteral("TabbedForm"));
+    TabbedForm = this;  // the free functions of the language switch reach the form here
+    BuildControls();
+    resize(394, 689);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TTabbedForm::~TTabbedForm() {
+    // The connection tasks end first: their hand-overs broadcast to the transport and the
+    // logger, which go before the link. (Without a close this is the only cancel.)
+    if (FBTMethod) FBTMethod->CancelTasks();
+    // The graph goes in the reverse order of its creation, while the controls it was
+    // handed still exist.
+    delete FLog;
+    FLog = nullptr;
+    delete FTable;
+    FTable = nullptr;
+    delete FRxTx;
+    FRxTx = nullptr;
+    delete FBTMethod;
+    FBTMethod = nullptr;
+    delete FBroadcaster;
+    FBroadcaster = nullptr;
+    delete FTabGrid;
+    FTabGrid = nullptr;
+    if (TabbedForm == this) TabbedForm = nullptr;
+}
+
+void TTabbedForm::Dispatch(TBroadcastMsg&) {}
+
+// The language table and the program-state codec are wired on here.
+void TTabbedForm::SetLanguage(int) {}
+bool TTabbedForm::LoadProgramState(const QString&) { return false; }
+void TTabbedForm::SaveProgramState(const QString&) {}
+
+void TTabbedForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TTabbedForm::closeEvent(QCloseEvent* e) {
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+void TTabbedForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    PlaceOverlays();
+}
+
+bool TTabbedForm::eventFilter(QObject* watched, QEvent* e) {
+    if (!FBuilt) return QWidget::eventFilter(watched, e);
+    if (e->type() == QEvent::Resize) PlaceOverlays();
+    if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        (watched == TPSAngle_numbox || watched->parent() == TPSAngle_numbox))
+        Throttle_rectClick();
+    // The mini gauges stand in for the dashboard chart whenever it is hidden.
+    // (A chart hidden while its page is not shown sends no event, so the page's showing
+    // checks again.)
+    if ((watched == DashChart || watched == TabItem4) &&
+        (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+        DashMiniGauges->setVisible(DashChart->isHidden());
+    return QWidget::eventFilter(watched, e);
+}

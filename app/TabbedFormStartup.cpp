@@ -1,0 +1,93 @@
+// The form's create, show and close handlers: the object graph and its first state.
+#include <QDir>
+
+#include "app/TabbedForm.h"
+#include "app/widgets/Opacity.h"
+#include "link/RXTX.h"
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "livedata/TabGrid.h"
+#include "platform/CommonTexts.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/chart/Chart.h"
+#include "table/Table_IAT_ECT_CORR.h"
+
+// The graph in its fixed order: the listeners subscribe as form, transport, logger, which
+// message delivery relies on. (The storage-permission queries matter only on phones and
+// are left out; the application's exception box is the program main's.)
+void TTabbedForm::FormCreate() {
+    FTpsMinPoint = 0;
+    FTpsMaxPoint = 255;
+    FKickDownPoint = 255;
+    FTabGrid = new TTabGrid(StringGrid2);
+    for (plat::Chart* c : {TableChart, ChartLog, DashChart}) {
+        c->SetZoomButton(Qt::LeftButton);
+        c->SetScrollButton(Qt::RightButton);
+    }
+    FBroadcaster = new TZelvoBroadcaster(nullptr);
+    FBroadcaster->Subscribe(this);
+    FBTMethod = new TBTMethod(nullptr, FBroadcaster, FAdapterFactory);
+    TBtTestDeviceIDAndConnectionStruct probe;
+    probe.DeviceId = 0;
+    probe.BNTR = 1;
+    FBTMethod->FProbe = probe;
+    FRxTx = new TRXTX(nullptr, FBTMethod, FBroadcaster, &FBTMethod->FConnected);
+    FTable = new Table(nullptr);
+    FTable->Setup(TableChart, true, true, IswInvert_chkbx, WOTInvert_chkbx, QStringLiteral("Tab1"),
+                  0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF, SmoothMaf_nb, SmoothTps_nb,
+                  SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
+                  EnleanmentFactor_nb, TpsThreshold_nb,
+                  [this](const QString& t) { ShowToastHold(t); },
+                  [this](const QString& t) { ShowToast(t); });
+    FTable->SetupDashChart(DashChart);
+    MTabControl->setCurrentWidget(TabItem1);
+    formui::SetOpacity(ToastLayout, 0);
+    MTabControl->setCurrentIndex(0);
+    FLog = new TZelvoLog(nullptr, FTabGrid, FRxTx, FBroadcaster, FBTMethod);
+    FLog->SetupCharts(ChartLog, ChartO2, FTable, Log_VScrlBox);
+    TextConnection->setText(QString());
+    TrackBarMafNach->setValue(0);
+    TrackBarMafKon->setValue(255);
+    MafEnd_nbox->setValue(255);
+    FLanguage = 0;
+    try {
+        if (LoadProgramState(QString::fromLatin1(texts::kStateFileName))) {
+            Lang_txt->setText(FLanguage == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
+            SetLanguage(FLanguage == 1 ? 1 : 0);
+        } else {
+            FLanguage = 0;
+            SetLanguage(0);
+            FDataDir = QDir::currentPath();
+            FTabGrid->FillDefaults(25, 6500, 100);
+            FTabGrid->FTpsMin = 0;
+            FTabGrid->FTpsMax = 255;
+        }
+    } catch (const plat::Exception& e) {
+        plat::Dialogs::ShowMessage(QString::fromStdString(e.Message()));
+    }
+}
+
+void TTabbedForm::FormShow() {
+    Table_tabcontrol->setCurrentIndex(0);
+    LogSetup_layt->hide();
+    formui::SetOpacity(LogSetup_layt, 0);
+    TabMore_layt->hide();
+    formui::SetOpacity(TabMore_layt, 0);
+    formui::SetOpacity(Corr_txt, 0);
+    Lang_txt->setText(FLanguage == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
+    SetLanguage(FLanguage == 1 ? 1 : 0);
+    DashMiniGauges->setVisible(DashChart->isHidden());
+    PlaceOverlays();
+}
+
+// Stopping a running dashboard comes with the converter commands; the tasks are cancelled
+// and the state saved in every case.
+void TTabbedForm::FormClose() {
+    try {
+        FBTMethod->CancelTasks();
+    } catch (const plat::Exception& e) {
+        plat::Dialogs::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +
+                                   QString::fromStdString(e.Message()));
+    }
+    SaveProgramState(QString::fromLatin1(texts::kStateFileName));
+}

@@ -1,0 +1,92 @@
+// The main form over the simulated Bluetooth backend: one paired converter simulator.
+// Message boxes are recorded; the clock runs fast so the form's animations end quickly.
+// Every wait is for an event, with a long real-time limit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "app/TabbedForm.h"
+#include "link/RXTX.h"
+#include "link/bluetooth/sim/SimBluetooth.h"
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "livedata/TabGrid.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Thread.h"
+#include "table/Table_IAT_ECT_CORR.h"
+#include "tests/common/QtTestUtil.h"
+#include "tools/converter-sim/ConverterSim.h"
+
+// The form's private state, for the tests.
+struct FormTestAccess {
+    static TRXTX* RxTx(TTabbedForm& f) { return f.FRxTx; }
+    static QString SoundDir(TTabbedForm& f) { return f.FSoundDir; }
+    static TTabGrid* Grid(TTabbedForm& f) { return f.FTabGrid; }
+    static uint8_t Language(TTabbedForm& f) { return f.FLanguage; }
+    static TBTMethod* Link(TTabbedForm& f) { return f.FBTMethod; }
+    static QString DataDir(TTabbedForm& f) { return f.FDataDir; }
+    static uint8_t TpsMinPoint(TTabbedForm& f) { return f.FTpsMinPoint; }
+    static uint8_t TpsMaxPoint(TTabbedForm& f) { return f.FTpsMaxPoint; }
+    static uint8_t KickDownPoint(TTabbedForm& f) { return f.FKickDownPoint; }
+    static uint8_t& TpsN(TTabbedForm& f) { return f.FTpsN; }
+    static int32_t BtCountdown(TTabbedForm& f) { return f.FBtCountdown; }
+    static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
+    static Table* TableOf(TTabbedForm& f) { return f.FTable; }
+    static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
+};
+
+namespace formtest {
+
+inline const std::string kConverterAddress = "00:1A:7D:DA:71:13";
+
+class FormTest : public ::testing::Test {
+protected:
+    explicit FormTest(double speed = 50) : speed_(speed) {}
+
+    void SetUp() override {
+        plat::Clock::SetSpeed(speed_);
+        converter.Start();
+        world->AddConverter("Converter", kConverterAddress, &converter);
+        form = std::make_unique<TTabbedForm>(world->Factory());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
+        table = FormTestAccess::TableOf(*form);
+    }
+
+    void TearDown() override {
+        form.reset();
+        converter.Stop();
+        EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
+        plat::Clock::SetSpeed(1);
+    }
+
+    // Connects over the simulated link and hands the transport to the table, as the link
+    // watchdog does when it sees the connection.
+    bool Connect() {
+        TBTMethod* link = FormTestAccess::Link(*form);
+        link->ConnectToBtThroughTask();
+        if (!testutil::PumpUntil([link] { return link->FConnected.load(); }, 60000)) return false;
+        FormTestAccess::RxTx(*form)->FConnected = 1;
+        table->SetRxTx(FormTestAccess::RxTx(*form));
+        return true;
+    }
+
+    template <class T>
+    T* Find(const char* name) {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static void Tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    double speed_;
+    plat::DialogRecorder dialogs;
+    sim::ConverterSim converter;
+    std::shared_ptr<bt::sim::SimWorld> world = std::make_shared<bt::sim::SimWorld>();
+    std::unique_ptr<TTabbedForm> form;
+    Table* table = nullptr;
+};
+
+}  // namespace formtest

@@ -1,0 +1,174 @@
+// Toasts and slide panels, driven by their events with the clock running fast: each wait
+// is for the outcome (a toast hidden, a panel open), never for a time.
+#include <QLineEdit>
+
+#include "app/widgets/Opacity.h"
+#include "tests/app/FormFixture.h"
+
+namespace formtest {
+namespace {
+
+using formui::Opacity;
+
+bool ToastGone(TTabbedForm& f) {
+    return testutil::PumpUntil([&] { return f.ToastLayout->isHidden(); }, 60000);
+}
+
+TEST_F(FormTest, ToastThatStaysStaysAtFullOpacity) {
+    form->ShowToastHold(QStringLiteral("12%"));
+    EXPECT_FALSE(form->ToastLayout->isHidden());
+    EXPECT_EQ(Opacity(form->ToastLayout), 1.0);
+    EXPECT_EQ(form->MsgText->text(), QStringLiteral("12%"));
+    EXPECT_FALSE(form->ToastAnimation->Running());
+    // As wide as the window, in its middle.
+    EXPECT_EQ(form->ToastLayout->width(), form->width());
+    EXPECT_EQ(form->ToastLayout->geometry().center().y(), form->rect().center().y());
+}
+
+TEST_F(FormTest, ToastThatFadesIsHiddenWhenItsFadeEnds) {
+    form->ShowToast(QStringLiteral("OK"));
+    EXPECT_FALSE(form->ToastLayout->isHidden());
+    EXPECT_EQ(form->MsgText->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(form->ToastAnimation->Running());
+    // In the middle of the window also when no toast that stays has placed it.
+    EXPECT_EQ(form->ToastLayout->width(), form->width());
+    EXPECT_EQ(form->ToastLayout->geometry().center().y(), form->rect().center().y());
+    EXPECT_EQ(form->ToastAnimation->DelayMs(), 500);
+    EXPECT_EQ(form->ToastAnimation->DurationMs(), 300);
+    ASSERT_TRUE(ToastGone(*form));
+    EXPECT_EQ(Opacity(form->ToastLayout), 0.0);
+}
+
+TEST_F(FormTest, ToastThatStaysShownDuringAFadeStopsTheFade) {
+    form->ShowToast(QStringLiteral("first"));
+    ASSERT_TRUE(form->ToastAnimation->Running());
+    form->ShowToastHold(QStringLiteral("50%"));
+    EXPECT_FALSE(form->ToastAnimation->Running());
+    EXPECT_FALSE(form->ToastLayout->isHidden());
+    EXPECT_EQ(Opacity(form->ToastLayout), 1.0);
+    EXPECT_EQ(form->MsgText->text(), QStringLiteral("50%"));
+    // A fading toast after it fades again.
+    form->ShowToast(QStringLiteral("OK"));
+    EXPECT_TRUE(form->ToastAnimation->Running());
+    ASSERT_TRUE(ToastGone(*form));
+}
+
+TEST_F(FormTest, FadingToastDuringAFadeTakesTheNewTextAndFadesOnce) {
+    form->ShowToast(QStringLiteral("first"));
+    form->ShowToast(QStringLiteral("second"));
+    EXPECT_EQ(form->MsgText->text(), QStringLiteral("second"));
+    ASSERT_TRUE(ToastGone(*form));
+}
+
+TEST_F(FormTest, FadingToastAfterAFadedOneIsShownAndFadesAgain) {
+    form->ShowToast(QStringLiteral("first"));
+    ASSERT_TRUE(ToastGone(*form));
+    form->ShowToast(QStringLiteral("again"));
+    EXPECT_FALSE(form->ToastLayout->isHidden());
+    EXPECT_EQ(Opacity(form->ToastLayout), 1.0);
+    EXPECT_TRUE(form->ToastAnimation->Running());
+    ASSERT_TRUE(ToastGone(*form));
+}
+
+// The table and log settings panels: open, close, and the button's gradient afterwards.
+struct SlideCase {
+    const char* name;
+    QWidget* TTabbedForm::*panel;
+    TapRect* TTabbedForm::*button;
+    FormAnimation* TTabbedForm::*blink;
+    double open;
+    QRgb from, to;
+    int page;
+};
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
+
+
+class SlidePanels : public FormTest, public ::testing::WithParamInterface<SlideCase> {};
+
+TEST_P(SlidePanels, OpenAndCloseLeaveTheButtonsGradient) {
+    const SlideCase& c = GetParam();
+    QWidget* panel = form.get()->*c.panel;
+    TapRect* button = form.get()->*c.button;
+    FormAnimation* blink = form.get()->*c.blink;
+    form->MTabControl->setCurrentIndex(c.page);
+
+    Tap(button);
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return !panel->isHidden() && Opacity(panel) == c.open; }, 60000));
+    EXPECT_TRUE(blink->Running()) << "the button blinks while its panel is open";
+
+    Tap(button);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return panel->isHidden(); }, 60000));
+    EXPECT_FALSE(blink->Running());
+    EXPECT_TRUE(button->HasGradient());
+    EXPECT_EQ(button->GradientFrom(), c.from);
+    EXPECT_EQ(button->GradientTo(), c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, SlidePanels,
+    ::testing::Values(SlideCase{"TableSettings", &TTabbedForm::TabMore_layt,
+                                &TTabbedForm::TabMore_rect, &TTabbedForm::TabMoreRect_ani, 0.95,
+                                0xFF041C51, 0xFF484F6E, 1},
+                      SlideCase{"LogSettings", &TTabbedForm::LogSetup_layt,
+                                &TTabbedForm::LogSetup_rect, &TTabbedForm::LogSetupRect_ani, 1.0,
+                                0xFF2E2F30, 0xFF5E5F63, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, DashboardPageFlashesTheIconsWithoutOpeningAPanel) {
+    Tap(form->DashTabSel_rect);
+    ASSERT_EQ(form->MTabControl->currentWidget(), form->TabItem4);
+    for (FormAnimation* a : {form->CorrSetup_ani, form->Ox_ani, form->Throttle_ani}) {
+        EXPECT_TRUE(a->Running()) << a->objectName().toStdString();
+        EXPECT_EQ(a->Tag(), 0);
+        EXPECT_EQ(a->DelayMs(), 300);
+    }
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] {
+            return !form->CorrSetup_ani->Running() && !form->Ox_ani->Running() &&
+                   !form->Throttle_ani->Running();
+        },
+        60000));
+    EXPECT_TRUE(form->Corr_Setup_layout->isHidden());
+    EXPECT_TRUE(form->Oxygen_Sensor_layout->isHidden());
+    EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
+}
+
+TEST_F(FormTest, DashboardPanelsOpenOnTheirTapAndCloseWithOk) {
+    struct Case {
+        QWidget* opener;
+        QWidget* panel;
+        QPushButton* ok;
+    } cases[] = {{form->Throttle_rect, form->TPS_Setup_layout, form->Button4},
+                 {form->OxBase_rect, form->Oxygen_Sensor_layout, form->BtnOkClosesView},
+                 {form->Corr_btn, form->Corr_Setup_layout, form->Button6},
+                 {form->Throttle_rect, form->TPS_Setup_layout, form->OsTest_btn}};
+    form->MTabControl->setCurrentIndex(3);
+    for (const Case& c : cases) {
+        Tap(c.opener);
+        ASSERT_TRUE(testutil::PumpUntil(
+            [&] { return !c.panel->isHidden() && Opacity(c.panel) == 0.95; }, 60000))
+            << c.panel->objectName().toStdString();
+        Tap(c.ok);
+        EXPECT_TRUE(c.panel->isHidden());
+        EXPECT_EQ(Opacity(c.panel), 0.0);
+    }
+}
+
+TEST_F(FormTest, TpsAngleBoxOpensTheTpsSetup) {
+    form->MTabControl->setCurrentIndex(3);
+    QTest::mousePress(form->TPSAngle_numbox->findChild<QLineEdit*>(), Qt::LeftButton);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !form->TPS_Setup_layout->isHidden(); }, 60000));
+}
+
+TEST_F(FormTest, AboutButtonTogglesTheHotKeyHelp) {
+    for (bool shown : {true, false, true}) {
+        Tap(form->About_ImageButton);
+        ASSERT_TRUE(testutil::PumpUntil(
+            [&] { return form->Hotkeys_layout->isHidden() == !shown; }, 60000));
+    }
+    EXPECT_EQ(form->Memo1->document()->blockCount(), 18);
+}
+
+}  // namespace
+}  // namespace formtest
