@@ -10,7 +10,7 @@
 
 #include "app/TabbedForm.h"
 #include "link/RXTX.h"
-#include "link/bluetooth/sim/SimBluetooth.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/TabGrid.h"
 #include "platform/Clock.h"

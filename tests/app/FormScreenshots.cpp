@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/TabbedForm.h"
-#include "link/bluetooth/sim/SimBluetooth.h"
+#include "tools/converter-sim/bluetooth/SimBluetooth.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Thread.h"
