@@ -61,7 +61,7 @@ public:
     uint8_t GetWotMin() const;
     uint8_t GetWotMax() const;
     void PushHistory();
-    int32_t UndoPos() const { return FUndoHistory.Pos(); }
+    int32_t UndoPos() const { return FUndoPos; }
     int32_t HistoryCount() const { return FUndoHistory.Count(); }
 
     // ---- editing ---------------------------------------------------------------------
@@ -186,6 +186,7 @@ private:
     plat::ChartSeries* FTabSeries[4] = {};  // main, IAT, ECT, trained
     int FFirstSeries = 0;
     tab::THistory FUndoHistory;
+    int32_t FUndoPos = 0;  // the undo position in FUndoHistory
     float FMouseX = 0, FMouseY = 0;
     int32_t FExtrapolationOn = 0;
     bool FInterpolationOn = false;
