@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NumberBox.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tests/common/QtTestUtil.h"
@@ -45,7 +47,7 @@ protected:
         enrichment = IntBox();
         enleanment = IntBox();
         tpsThreshold = IntBox();
-        smoothTps = new QDoubleSpinBox(&host);
+        smoothTps = new plat::NumberBox(&host);
         smoothTps->setDecimals(1);
         smoothTps->setRange(-12.8, 12.7);
         iswInvert = new QCheckBox(&host);
