@@ -57,7 +57,10 @@ protected:
                      QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
                      smoothMaf, smoothTps, smoothRpm, mafTime, treshold, enrichment, enleanment,
                      tpsThreshold, [this](const QString& t) { progress << t; },
-                     [this](const QString& t) { messages << t; });
+                     [this](const QString& t) {
+                         messages << t;
+                         if (onMessage) onMessage(t);
+                     });
         testutil::Pump(20);  // lay the chart out
     }
 
@@ -73,8 +76,10 @@ protected:
     QWidget host;
     std::unique_ptr<plat::Chart> tableChart, dashChart;
     QSpinBox *smoothMaf, *smoothRpm, *mafTime, *treshold, *enrichment, *enleanment, *tpsThreshold;
-    QDoubleSpinBox* smoothTps;
+    plat::NumberBox* smoothTps;
     QCheckBox *iswInvert, *wotInvert;
     QStringList progress, messages;
+    // Run inside the fading toast, as the pending events a toast processes.
+    std::function<void(const QString&)> onMessage;
     std::unique_ptr<Table> table;
 };
