@@ -89,9 +89,11 @@ TRXTX::TSends Table::SendsOrTell() {
 
 void Table::SendToRam() {
     if (!Connected()) return;
-    TRXTX::TSends sends = SendsOrTell();
-    if (!sends) return;
+    // The sends end with the try block: the report's box runs events, and a command
+    // among them must not wait for this one.
     try {
+        TRXTX::TSends sends = SendsOrTell();
+        if (!sends) return;
         // Collected first: a box that holds no number leaves the converter untouched.
         CollectSettings(1);
         const tab::TabBytes bytes = tab::ImageBytes(FTabImage);

@@ -106,6 +106,15 @@ TEST_F(TableSend, ATpsTextThatIsNoNumberLeavesTheConverterUntouched) {
     EXPECT_EQ(dialogs.Texts(), QStringList{"'abc' is not a valid floating point value"});
 }
 
+// The RAM upload's error box runs the pending events; a command among them goes out.
+TEST_F(TableSend, ACommandFromTheBoxOfAFailedUploadGoesOut) {
+    SpoilSmoothTps();
+    dialogs.SetWhileShown([&] { table->SendTpsSmoothing(3); });
+    table->SendToRam();
+    EXPECT_EQ(link.writes, (std::vector<Bytes>{B("fiub"), {3}}));
+    EXPECT_EQ(dialogs.Texts(), QStringList{"'abc' is not a valid floating point value"});
+}
+
 // Each of the senders, one call, with the writes it gives when it may send.
 struct Sender {
     const char* name;
