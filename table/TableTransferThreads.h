@@ -3,9 +3,10 @@
 // Created by Table::ReadFromConverter / Table::WriteToConverter (through
 // plat::Thread::Start) with the converter's lease and the link-free flag already taken for
 // them; each lets go of both as soon as its exchange with the converter is over, before it
-// reports the outcome (a report may wait for the user). They free themselves. Every UI step (toasts, message boxes, the settings
-// boxes, the table image, the charts) goes through plat::Synchronize and does nothing once
-// the table is going away; the threads stop at their next step when asked to.
+// reports the outcome (a report may wait for the user). They free themselves. Every UI
+// step (toasts, message boxes, the settings boxes, the table image, the charts) goes
+// through plat::Synchronize and does nothing once the table is going away; the threads
+// stop at their next step when asked to.
 #pragma once
 
 #include <QString>

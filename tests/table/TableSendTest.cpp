@@ -141,6 +141,7 @@ std::vector<Bytes> Shapes(std::vector<Bytes> writes) {
 // Who holds the converter, and what a sender then does: refused with the text that
 // names the exchange (told once per exchange), or sends.
 struct HolderCase {
+    const char* name;
     TExchange holder;
     const char* refusal;  // the start of the text; null: the senders send
 };
@@ -166,7 +167,8 @@ TEST_P(SenderRefusals, FollowTheHolderOfTheConverter) {
         }
         if (GetParam().refusal) {
             ASSERT_EQ(dialogs.Texts().size(), 1u) << "once for every sender of one exchange";
-            EXPECT_TRUE(dialogs.Texts()[0].startsWith(GetParam().refusal)) << dialogs.Texts()[0].toStdString();
+            EXPECT_TRUE(dialogs.Texts()[0].startsWith(GetParam().refusal))
+                << dialogs.Texts()[0].toStdString();
         } else {
             EXPECT_TRUE(dialogs.Entries().empty());
         }
@@ -179,15 +181,19 @@ TEST_P(SenderRefusals, FollowTheHolderOfTheConverter) {
     }
 }
 
+const char* const kWriteRefusal = "The table is being written to the converter";
+const char* const kBusyRefusal = "The converter is busy with another exchange";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SenderRefusals,
-    ::testing::Values(HolderCase{TExchange::TableWrite, "The table is being written to the converter"},
-                      HolderCase{TExchange::FirmwareUpdate, "The converter is busy with another exchange"},
-                      HolderCase{TExchange::Reset, "The converter is busy with another exchange"},
-                      HolderCase{TExchange::TpsCalibration, "The converter is busy with another exchange"},
-                      HolderCase{TExchange::TableRead, nullptr},
-                      HolderCase{TExchange::LiveStart, nullptr},
-                      HolderCase{TExchange::LiveStop, nullptr}));
+    ::testing::Values(HolderCase{"TableWrite", TExchange::TableWrite, kWriteRefusal},
+                      HolderCase{"FirmwareUpdate", TExchange::FirmwareUpdate, kBusyRefusal},
+                      HolderCase{"Reset", TExchange::Reset, kBusyRefusal},
+                      HolderCase{"TpsCalibration", TExchange::TpsCalibration, kBusyRefusal},
+                      HolderCase{"TableRead", TExchange::TableRead, nullptr},
+                      HolderCase{"LiveStart", TExchange::LiveStart, nullptr},
+                      HolderCase{"LiveStop", TExchange::LiveStop, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A link whose next write blocks until the test lets it through.
 class GatedLink : public RecordingLink {
