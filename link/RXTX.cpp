@@ -10,10 +10,76 @@ TRXTX::TRXTX(QObject* owner, TByteLink* link, TZelvoBroadcaster* broadcaster,
     if (FBroadcaster) FBroadcaster->Subscribe(this);
 }
 
+bool ShutsOutSenders(TExchange exchange) {
+    switch (exchange) {
+        case TExchange::None:
+        case TExchange::TableRead:
+        case TExchange::LiveStart:
+        case TExchange::LiveStop:
+            return false;
+        case TExchange::TableWrite:
+        case TExchange::FirmwareUpdate:
+        case TExchange::Reset:
+        case TExchange::TpsCalibration:
+            return true;
+    }
+    return true;
+}
+
 int32_t TRXTX::Transmit(const uint8_t* data, int32_t count) {
     std::lock_guard lock(FSendLock);
     FBTMethod->SendBuffer(data, count);
     return count;
+}
+
+TRXTX::TExclusive TRXTX::TryExclusive(TExchange kind) {
+    {
+        std::lock_guard lock(FSendLock);
+        TExchange expected = TExchange::None;
+        if (kind == TExchange::None || !FHolder.compare_exchange_strong(expected, kind))
+            return {};
+        ++FLeaseCount;
+    }
+    emit ExclusiveChanged();
+    return TExclusive(this, kind);
+}
+
+TRXTX::TExclusive& TRXTX::TExclusive::operator=(TExclusive&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FRxTx = std::exchange(other.FRxTx, nullptr);
+        FKind = other.FKind;
+    }
+    return *this;
+}
+
+void TRXTX::TExclusive::Release() {
+    TRXTX* rxtx = std::exchange(FRxTx, nullptr);
+    if (!rxtx) return;
+    {
+        std::lock_guard lock(rxtx->FSendLock);
+        rxtx->FHolder.store(TExchange::None);
+    }
+    emit rxtx->ExclusiveChanged();
+}
+
+TRXTX::TSends TRXTX::TrySends() {
+    TSends sends;
+    std::unique_lock lock(FSendLock);
+    const TExchange holder = FHolder.load();
+    if (ShutsOutSenders(holder)) {
+        sends.FShutOutBy = holder;
+        sends.FLease = FLeaseCount;
+        return sends;
+    }
+    sends.FRxTx = this;
+    sends.FLock = std::move(lock);
+    return sends;
+}
+
+void TRXTX::TSends::Transmit(const uint8_t* data, int32_t count) {
+    if (!FLock.owns_lock()) return;
+    FRxTx->FBTMethod->SendBuffer(data, count);
 }
 
 int32_t TRXTX::Receive(uint8_t* buffer, int32_t count) {

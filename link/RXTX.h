@@ -2,8 +2,18 @@
 //
 // Forwards to a TByteLink with fixed time-outs: Receive and ReceiveOnce wait 1000 ms for
 // data, Purge drops input until 500 ms of silence. Sends from any thread are serialised,
-// so one write never interleaves with another's; a whole exchange that must not be
-// interleaved (the table write) holds the send lock with HoldSends().
+// so one write never interleaves with another's.
+//
+// The converter has one exclusive owner at a time: an exchange (a table transfer, the live
+// stream's start or stop, and the main form's firmware update, reset and TPS calibration)
+// takes it with TryExclusive and holds the returned lease for as long as its bytes must
+// not be interleaved; a second exchange is refused meanwhile. The program's plain commands
+// (the table's RAM upload, corrections, TPS smoothing) go out through TrySends, which is
+// refused while an exchange that shuts senders out holds the converter, and otherwise
+// only waits for the write in flight. The refusal does not depend on the thread: a
+// UI-thread command run from the event processing of a UI-thread exchange is refused too.
+// ExclusiveChanged() is emitted, on the thread that took or let go of the lease, whenever
+// the holder changes.
 //
 // FLinkFree: true while no reader holds the receive side. TakeLink() waits until it is
 // true and sets it false in one atomic step, sleeping between checks.
@@ -18,11 +28,29 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "link/Broadcaster.h"
 #include "link/ByteLink.h"
 
+// Who holds the converter.
+enum class TExchange : int32_t {
+    None = 0,
+    TableRead,   // the commands still go out: the converter keeps them apart from its reply
+    TableWrite,  // every byte the converter receives meanwhile would land in its table
+    LiveStart,   // the purge and "fiusfiul" of the live stream's start
+    LiveStop,    // the "fius" of its stop
+    FirmwareUpdate,
+    Reset,
+    TpsCalibration,
+};
+
+// True for the exchanges during which the program's plain commands are refused.
+bool ShutsOutSenders(TExchange exchange);
+
 class TRXTX : public QObject, public TListener {
+    Q_OBJECT
+
 public:
     static constexpr int32_t kReceiveTimeoutMs = 1000;
     static constexpr int32_t kPurgeSilenceMs = 500;
@@ -50,14 +78,60 @@ public:
     bool TryTakeLink();
     void ReleaseLink() { FLinkFree.store(true); }
 
-    // Held for a whole exchange whose writes must not be interleaved by other senders.
-    std::unique_lock<std::recursive_mutex> HoldSends() {
-        return std::unique_lock<std::recursive_mutex>(FSendLock);
-    }
-    // For senders that must not wait behind such an exchange.
-    std::unique_lock<std::recursive_mutex> TryHoldSends() {
-        return std::unique_lock<std::recursive_mutex>(FSendLock, std::try_to_lock);
-    }
+    // The lease on the converter: held from TryExclusive until Release or destruction.
+    // Movable, so a transfer thread can take over the lease its starter took.
+    class TExclusive {
+    public:
+        TExclusive() = default;
+        TExclusive(TExclusive&& other) noexcept
+            : FRxTx(std::exchange(other.FRxTx, nullptr)), FKind(other.FKind) {}
+        TExclusive& operator=(TExclusive&& other) noexcept;
+        TExclusive(const TExclusive&) = delete;
+        TExclusive& operator=(const TExclusive&) = delete;
+        ~TExclusive() { Release(); }
+
+        explicit operator bool() const { return FRxTx != nullptr; }
+        TExchange Kind() const { return FKind; }
+        void Release();
+
+    private:
+        friend class TRXTX;
+        TExclusive(TRXTX* rxtx, TExchange kind) : FRxTx(rxtx), FKind(kind) {}
+        TRXTX* FRxTx = nullptr;
+        TExchange FKind = TExchange::None;
+    };
+
+    // An empty lease when another exchange holds the converter. Waits only for the write
+    // in flight, so that no command is cut in two.
+    TExclusive TryExclusive(TExchange kind);
+    TExchange ExclusiveHolder() const { return FHolder.load(); }
+    bool ExclusiveHeld() const { return ExclusiveHolder() != TExchange::None; }
+
+    // One command of the program's plain senders: its writes go out together. Empty (and
+    // nothing may be sent) while an exchange that shuts senders out holds the converter;
+    // ShutOutBy() and Lease() then tell which exchange and which lease of it, so that a
+    // sender can tell the user once per lease.
+    class TSends {
+    public:
+        explicit operator bool() const { return FLock.owns_lock(); }
+        // Only while this holds the sends (the transport's own Transmit would wait for it).
+        void Transmit(const uint8_t* data, int32_t count);
+        TExchange ShutOutBy() const { return FShutOutBy; }
+        uint64_t Lease() const { return FLease; }
+
+    private:
+        friend class TRXTX;
+        TRXTX* FRxTx = nullptr;
+        std::unique_lock<std::mutex> FLock;
+        TExchange FShutOutBy = TExchange::None;
+        uint64_t FLease = 0;
+    };
+    TSends TrySends();
+
+signals:
+    void ExclusiveChanged();
+
+public:
 
     TByteLink* Link() const { return FBTMethod; }
 
@@ -68,5 +142,9 @@ private:
     TZelvoBroadcaster* FBroadcaster;
     TByteLink* FBTMethod;
     std::atomic<bool>* FLinkConnected;
-    std::recursive_mutex FSendLock;
+    // One write at a time; taken also to change the holder, so that a lease never begins
+    // among the writes of a command.
+    std::mutex FSendLock;
+    std::atomic<TExchange> FHolder{TExchange::None};
+    uint64_t FLeaseCount = 0;  // under FSendLock
 };

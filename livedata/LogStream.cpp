@@ -59,10 +59,11 @@ void TZelvoLog::Dispatch(TBroadcastMsg& msg) {
 }
 
 void TZelvoLog::Start(const TLogControlMsg& msg) {
-    // A table transfer owns the link: a purge now would take its replies and "fiusfiul"
-    // would land among its bytes. Refused before anything is cleared, so the recorded
-    // samples stay.
-    if (FTable && FTable->TransferRunning()) {
+    // Another exchange (a table transfer) owns the converter: a purge now would take its
+    // replies and "fiusfiul" would land among its bytes. Refused before anything is
+    // cleared, so the recorded samples stay.
+    TRXTX::TExclusive exchange = FRxTx->TryExclusive(TExchange::LiveStart);
+    if (!exchange) {
         RefuseStart();
         return;
     }
@@ -83,6 +84,7 @@ void TZelvoLog::Start(const TLogControlMsg& msg) {
         FRxTx->Transmit(proto::Bytes(proto::kStopStream),
                         static_cast<int32_t>(proto::kStopStream.size()));
     } catch (const std::exception& e) {
+        exchange.Release();  // the stop that follows sends its "fius"
         FailStart(e);
         return;
     }
@@ -139,9 +141,10 @@ void TZelvoLog::Stop() {
         UpdateScaleLabel(n - 20);
         Draw(FDecimation);
     }
-    // A running table transfer owns the link (a write begins with its own stop): a "fius"
-    // now would land among its bytes.
-    if (FTable && FTable->TransferRunning()) return;
+    // Another exchange owns the converter (a table write begins with its own stop): a
+    // "fius" now would land among its bytes.
+    const TRXTX::TExclusive exchange = FRxTx->TryExclusive(TExchange::LiveStop);
+    if (!exchange) return;
     try {
         FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
     } catch (const std::exception&) {

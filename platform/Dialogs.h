@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -48,14 +49,21 @@ public:
     QStringList Texts() const;
     void Clear() { entries_.clear(); }
 
+    // Run with each recorded dialog, where a real box would run the pending events.
+    void SetWhileShown(std::function<void()> step) { whileShown_ = std::move(step); }
+
     // Used by the dialogs layer.
-    void Record(Kind kind, const QString& text) { entries_.push_back({kind, text}); }
+    void Record(Kind kind, const QString& text) {
+        entries_.push_back({kind, text});
+        if (whileShown_) whileShown_();
+    }
     bool NextAnswer();
 
 private:
     std::vector<Entry> entries_;
     std::deque<bool> answers_;
     bool defaultAnswer_ = true;
+    std::function<void()> whileShown_;
     DialogRecorder* previous_ = nullptr;
 };
 

@@ -91,7 +91,7 @@ void Table::CopyTab(int32_t, int32_t, int32_t) {}
 
 void Table::UndoRedo(bool redo) {
     if (redo)
-        FUndoHistory.Redo(State());
+        FUndoHistory.Redo(FUndoPos, State());
     else
-        FUndoHistory.Undo(State());
+        FUndoHistory.Undo(FUndoPos, State());
 }

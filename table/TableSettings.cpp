@@ -75,6 +75,6 @@ uint8_t Table::GetIswMax() const { return static_cast<uint8_t>(FTabImage[tab::kI
 uint8_t Table::GetWotMin() const { return static_cast<uint8_t>(FTabImage[tab::kWotMin] & 0xFF); }
 uint8_t Table::GetWotMax() const { return static_cast<uint8_t>(FTabImage[tab::kWotMax] & 0xFF); }
 
-void Table::PushHistory() { FUndoHistory.Push(State()); }
+void Table::PushHistory() { FUndoHistory.Push(FUndoPos, State()); }
 
-void Table::RestartHistory() { FUndoHistory.Restart(State()); }
+void Table::RestartHistory() { FUndoHistory.Restart(FUndoPos, State()); }

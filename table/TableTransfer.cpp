@@ -20,6 +20,12 @@ const char* const kNotSentDuringWrite =
     "Please repeat them after the write.\n\n"
     "Идет запись таблицы в конвертер; изменения в это время не передаются.\n"
     "Повторите их после записи.";
+// The main form's own exchanges: firmware update, reset, TPS calibration.
+const char* const kNotSentDuringExchange =
+    "The converter is busy with another exchange; changes made meanwhile are not sent.\n"
+    "Please repeat them after it.\n\n"
+    "Конвертер занят другим обменом; изменения в это время не передаются.\n"
+    "Повторите их после его окончания.";
 
 }  // namespace
 
@@ -32,21 +38,18 @@ void Table::AcceptReadTable(const uint8_t* bytes) {
     RestartHistory();
 }
 
-bool Table::TakeLinkForTransfer() {
-    // A transfer holds the link-free flag from start to end, so that neither the live-data
-    // reader nor a second transfer reads the link beside it.
-    if (FRxTx->TryTakeLink()) return true;
-    plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
-    return false;
-}
-
 template <class T>
-std::weak_ptr<plat::Thread> Table::StartTransfer() {
+void Table::StartTransfer(TExchange kind) {
+    // A transfer owns the converter, and holds the link-free flag so that the live-data
+    // reader does not read the link beside it, from start to end.
+    TRXTX::TExclusive exchange = FRxTx->TryExclusive(kind);
+    if (!exchange || !FRxTx->TryTakeLink()) {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
+        return;
+    }
     try {
-        std::weak_ptr<plat::Thread> t =
-            plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage);
-        TrackTransfer(t);
-        return t;
+        TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage,
+                                             std::move(exchange)));
     } catch (...) {
         FRxTx->ReleaseLink();  // the thread never ran, so it cannot give the link back
         throw;
@@ -58,8 +61,7 @@ void Table::ReadFromConverter() {
         plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
         return;
     }
-    if (!TakeLinkForTransfer()) return;
-    StartTransfer<TReadTabFromConverterThread>();
+    StartTransfer<TReadTabFromConverterThread>(TExchange::TableRead);
 }
 
 void Table::WriteToConverter() {
@@ -67,39 +69,36 @@ void Table::WriteToConverter() {
         plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
         return;
     }
-    if (!TakeLinkForTransfer()) return;
-    FNotSentShown = false;
-    FWrite = StartTransfer<TWriteTabToConverterThread>();
+    StartTransfer<TWriteTabToConverterThread>(TExchange::TableWrite);
 }
 
-bool Table::HoldSendsOrTell(std::unique_lock<std::recursive_mutex>& sends) {
-    // A send during the write would land among its bytes, and waiting here would hold the
-    // UI thread that the write's hand-overs need. The user-started change did not reach the
-    // converter, so say so: once, not for every slider step of the same write.
-    if (FWrite.expired()) {
-        sends = FRxTx->TryHoldSends();
-        if (sends.owns_lock()) {
-            FNotSentShown = false;
-            return true;
-        }
+TRXTX::TSends Table::SendsOrTell() {
+    // A command during a write (or the main form's own exchanges) would land among its
+    // bytes, and waiting here would hold the UI thread that the exchange may need. The
+    // user-started change did not reach the converter, so say so: once per exchange, not
+    // for every slider step of it.
+    TRXTX::TSends sends = FRxTx->TrySends();
+    if (!sends && sends.Lease() != FToldLease) {
+        FToldLease = sends.Lease();
+        plat::Dialogs::ShowMessage(QString::fromUtf8(
+            sends.ShutOutBy() == TExchange::TableWrite ? kNotSentDuringWrite
+                                                       : kNotSentDuringExchange));
     }
-    if (!FNotSentShown) {
-        FNotSentShown = true;
-        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotSentDuringWrite));
-    }
-    return false;
+    return sends;
 }
 
 void Table::SendToRam() {
     if (!Connected()) return;
-    std::unique_lock<std::recursive_mutex> sends;
-    if (!HoldSendsOrTell(sends)) return;
+    // The sends end with the try block: the report's box runs events, and a command
+    // among them must not wait for this one.
     try {
+        TRXTX::TSends sends = SendsOrTell();
+        if (!sends) return;
         // Collected first: a box that holds no number leaves the converter untouched.
         CollectSettings(1);
         const tab::TabBytes bytes = tab::ImageBytes(FTabImage);
-        FRxTx->Transmit(proto::Bytes(proto::kToRam), 4);
-        FRxTx->Transmit(bytes.data(), tab::kCells);
+        sends.Transmit(proto::Bytes(proto::kToRam), 4);
+        sends.Transmit(bytes.data(), tab::kCells);
     } catch (const plat::TextError& e) {
         const int32_t counts[2] = {0, tab::kCells};
         FRxTx->ShowLinkError(e.Text(), counts);
@@ -113,15 +112,14 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
     FMafWindowBegin = begin;
     FMafWindowEnd = end;
     if (Connected() && (mode == 1 || mode == 2)) {
-        std::unique_lock<std::recursive_mutex> sends;
-        if (HoldSendsOrTell(sends)) {
+        if (TRXTX::TSends sends = SendsOrTell()) {
             if (mode == 1) {
                 const auto data = proto::CorrectionData(correction);
-                FRxTx->Transmit(proto::Bytes(proto::kCorrection), 4);
-                FRxTx->Transmit(data.data(), 2);
+                sends.Transmit(proto::Bytes(proto::kCorrection), 4);
+                sends.Transmit(data.data(), 2);
             } else {
-                FRxTx->Transmit(proto::Bytes(proto::kMafWindow), 4);
-                FRxTx->Transmit(proto::kMafWindowData.data(), 2);
+                sends.Transmit(proto::Bytes(proto::kMafWindow), 4);
+                sends.Transmit(proto::kMafWindowData.data(), 2);
             }
         }
     }
@@ -130,10 +128,10 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
 
 void Table::SendTpsSmoothing(uint8_t value) {
     if (!Connected()) return;
-    std::unique_lock<std::recursive_mutex> sends;
-    if (!HoldSendsOrTell(sends)) return;
-    FRxTx->Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
-    FRxTx->Transmit(&value, 1);
+    TRXTX::TSends sends = SendsOrTell();
+    if (!sends) return;
+    sends.Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
+    sends.Transmit(&value, 1);
 }
 
 void Table::SetSwitchCell(int cell, int32_t value) {

@@ -17,43 +17,59 @@ const char* const kNeverSilent =
 }  // namespace
 
 TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
-                                           TextCallback onProgress, TextCallback onMessage)
+                                           TextCallback onProgress, TextCallback onMessage,
+                                           TRXTX::TExclusive exchange)
     : FRxTx(rxtx),
       FTable(table),
       FAlive(std::move(alive)),
       FOnProgress(std::move(onProgress)),
-      FOnMessage(std::move(onMessage)) {}
+      FOnMessage(std::move(onMessage)),
+      FExchange(std::move(exchange)) {}
 
 void TTableTransferThread::Execute() {
-    struct Release {
-        TRXTX* rxtx;
-        ~Release() { rxtx->ReleaseLink(); }
-    } release{FRxTx};
+    struct End {
+        TTableTransferThread* t;
+        ~End() { t->EndExchange(); }
+    } end{this};
+    // The reports come after the exchange: the commands and other exchanges need not wait
+    // for the user to close a message box.
     try {
-        if (!Transfer()) return;
+        if (!Transfer()) {
+            EndExchange();
+            ShowFailureBox();
+            return;
+        }
     } catch (const plat::TextError& e) {
+        EndExchange();
         ReportTextError(e.Text(), FEchoText);
         return;
     } catch (const plat::Exception& e) {
+        EndExchange();
         ReportException(e);
         return;
     } catch (...) {
         return;
     }
+    EndExchange();
     Message(QStringLiteral("OK"));
+}
+
+void TTableTransferThread::EndExchange() {
+    FExchange.Release();
+    if (FLinkHeld) {
+        FLinkHeld = false;
+        FRxTx->ReleaseLink();
+    }
+}
+
+void TTableTransferThread::ShowFailureBox() {
+    if (FFailureBox.isEmpty()) return;
+    Ui([&](Table&) { plat::Dialogs::ShowMessage(FFailureBox); });
+    Message(QStringLiteral("Error"));
 }
 
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
     if (Terminated()) return false;
-    // A UI-thread sender blocked on the send lock could never run this step.
-    struct Rehold {
-        std::unique_lock<std::recursive_mutex>& sends;
-        bool held;
-        ~Rehold() {
-            if (held) sends.lock();
-        }
-    } rehold{FSends, FSends.owns_lock()};
-    if (rehold.held) FSends.unlock();
     bool ran = false;
     // The flag is read on the UI thread, where the table's destructor clears it.
     bool synced = plat::Synchronize([&] {
@@ -79,6 +95,7 @@ bool TTableTransferThread::Message(const QString& text) {
 void TTableTransferThread::ReportTextError(const std::string& text, bool echoText) {
     const int32_t counts[2] = {FReceivedCount, proto::kTableSize};
     Ui([&](Table&) {
+        if (!FFailureBox.isEmpty()) plat::Dialogs::ShowMessage(FFailureBox);
         if (echoText) plat::Dialogs::ShowMessage(QString::fromStdString(text));
         FRxTx->ShowLinkError(text, counts);
         if (FOnMessage) FOnMessage(QString());

@@ -15,15 +15,7 @@ tab::TabBytes Table::TransferAccess::CollectForWrite(Table& t) {
 }
 
 bool TWriteTabToConverterThread::Transfer() {
-    // No other sender may put bytes between the bytes of this exchange; the table's own
-    // senders stay out for the whole write, others only while a byte is on its way.
-    FSends = FRxTx->HoldSends();
-    struct Unhold {
-        std::unique_lock<std::recursive_mutex>& sends;
-        ~Unhold() {
-            if (sends.owns_lock()) sends.unlock();
-        }
-    } unhold{FSends};
+    // The lease (TExchange::TableWrite) keeps every command out until the read-back is in.
     if (!Progress(QStringLiteral("RAM 0%"))) return false;
     tab::TabBytes bytes{};
     if (!Ui([&](Table& t) { bytes = Table::TransferAccess::CollectForWrite(t); })) return false;
@@ -41,12 +33,10 @@ bool TWriteTabToConverterThread::EchoPhase(const tab::TabBytes& bytes) {
         const int32_t n = FRxTx->ReceiveOnce(&FEchoByte, 1);
         if (Terminated()) return false;
         if (n == 0 || FEchoByte != FSentByte) {
-            const QString text = QStringLiteral("Error! Coverter doesen't respond i=%1 tx=%2 rx=%3")
-                                     .arg(i)
-                                     .arg(FSentByte)
-                                     .arg(FEchoByte);
-            Ui([&](Table&) { plat::Dialogs::ShowMessage(text); });
-            Message(QStringLiteral("Error"));
+            FFailureBox = QStringLiteral("Error! Coverter doesen't respond i=%1 tx=%2 rx=%3")
+                              .arg(i)
+                              .arg(FSentByte)
+                              .arg(FEchoByte);
             return false;
         }
         if (!Progress(QStringLiteral("RAM %1%").arg(i * 100 / FDivisor))) return false;
@@ -71,10 +61,10 @@ bool TWriteTabToConverterThread::Verify(const tab::TabBytes& bytes) {
     PurgeOrThrow();
     FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
     FReceivedCount = FRxTx->Receive(FReadBack, proto::kTableSize);
+    EndExchange();  // the comparison needs the converter no more
     if (Terminated()) return false;
     if (FReceivedCount != proto::kTableSize) {
-        const QString text = QString::number(FReceivedCount);
-        if (!Ui([&](Table&) { plat::Dialogs::ShowMessage(text); })) return false;
+        FFailureBox = QString::number(FReceivedCount);
         throw plat::TextError("ErrorConnect=");
     }
     for (int i = 0; i < proto::kTableSize; ++i) {
@@ -82,8 +72,7 @@ bool TWriteTabToConverterThread::Verify(const tab::TabBytes& bytes) {
             return false;
         const uint8_t tab = bytes[static_cast<size_t>(i)], buf = FReadBack[i];
         if (tab != buf) {
-            const QString text = QStringLiteral("Error i=%1 Tab=%2 buf=%3").arg(i).arg(tab).arg(buf);
-            if (!Ui([&](Table&) { plat::Dialogs::ShowMessage(text); })) return false;
+            FFailureBox = QStringLiteral("Error i=%1 Tab=%2 buf=%3").arg(i).arg(tab).arg(buf);
             throw plat::TextError("VerificationError");
         }
     }

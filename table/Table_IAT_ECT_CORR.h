@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "link/RXTX.h"
 #include "table/core/Editing.h"
 #include "table/core/History.h"
 #include "table/core/TabImage.h"
@@ -29,7 +30,6 @@
 class QAbstractButton;
 class QAbstractSpinBox;
 class QToolButton;
-class TRXTX;
 
 namespace plat {
 class Chart;
@@ -61,7 +61,7 @@ public:
     uint8_t GetWotMin() const;
     uint8_t GetWotMax() const;
     void PushHistory();
-    int32_t UndoPos() const { return FUndoHistory.Pos(); }
+    int32_t UndoPos() const { return FUndoPos; }
     int32_t HistoryCount() const { return FUndoHistory.Count(); }
 
     // ---- editing ---------------------------------------------------------------------
@@ -116,13 +116,14 @@ public:
 
     // ---- transfers -----------------------------------------------------------------------
     // Start a transfer thread and return at once; refused (with a message box) while not
-    // connected or while another reader holds the link.
+    // connected, while another exchange holds the converter or another reader the link.
     void ReadFromConverter();
     void WriteToConverter();
-    // The three senders send nothing while not connected. While a table write runs they
-    // send nothing either (their bytes would land among the write's) and say so in one
-    // message box per write. Link exceptions of SendCorrection and SendTpsSmoothing reach
-    // the caller; SendToRam reports its own.
+    // The three senders send nothing while not connected. While a table write (or another
+    // exchange that shuts commands out) runs they send nothing either (their bytes would
+    // land among its bytes) and say so in one message box per exchange; otherwise they
+    // wait only for the write in flight. Link exceptions of SendCorrection and
+    // SendTpsSmoothing reach the caller; SendToRam reports its own.
     void SendToRam();
     // mode 1: live correction ("fiuc"); mode 2: the MAF window moved ("fiug").
     void SendCorrection(int32_t correction, int32_t begin, int32_t end, int32_t mode);
@@ -161,13 +162,12 @@ private:
                     plat::ChartSeries* trained);
     void FollowWindow();
     void SetSwitchCell(int cell, int32_t value);
-    bool TakeLinkForTransfer();
     void TrackTransfer(std::weak_ptr<plat::Thread> thread);
     template <class T>
-    std::weak_ptr<plat::Thread> StartTransfer();
-    // Takes the sends for one of the UI-thread senders; false, with the user told, while a
-    // table write owns the converter's input.
-    bool HoldSendsOrTell(std::unique_lock<std::recursive_mutex>& sends);
+    void StartTransfer(TExchange kind);
+    // The sends for one of the UI-thread senders; empty, with the user told, while an
+    // exchange that shuts commands out owns the converter.
+    TRXTX::TSends SendsOrTell();
 
     TRXTX* FRxTx = nullptr;
     TextCallback FOnProgress;
@@ -186,6 +186,7 @@ private:
     plat::ChartSeries* FTabSeries[4] = {};  // main, IAT, ECT, trained
     int FFirstSeries = 0;
     tab::THistory FUndoHistory;
+    int32_t FUndoPos = 0;  // the undo position in FUndoHistory
     float FMouseX = 0, FMouseY = 0;
     int32_t FExtrapolationOn = 0;
     bool FInterpolationOn = false;
@@ -199,6 +200,5 @@ private:
     // Shared with the transfer threads' hand-overs: false once the table is going away.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::vector<std::weak_ptr<plat::Thread>> FTransfers;
-    std::weak_ptr<plat::Thread> FWrite;  // the running table write, if any
-    bool FNotSentShown = false;          // the user knows that sends are being refused
+    uint64_t FToldLease = 0;  // the exchange whose refusals the user has been told of
 };

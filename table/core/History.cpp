@@ -4,29 +4,29 @@
 
 namespace tab {
 
-void THistory::Push(const TTabSnapshot& snapshot) {
-    entries_.resize(static_cast<size_t>(pos_));
+void THistory::Push(int32_t& pos, const TTabSnapshot& snapshot) {
+    entries_.resize(static_cast<size_t>(pos));
     entries_.push_back(snapshot);
-    ++pos_;
+    ++pos;
 }
 
-void THistory::Restart(const TTabSnapshot& snapshot) {
+void THistory::Restart(int32_t& pos, const TTabSnapshot& snapshot) {
     entries_.clear();
-    pos_ = 0;
-    Push(snapshot);
+    pos = 0;
+    Push(pos, snapshot);
 }
 
-bool THistory::Undo(TTabSnapshot& state) {
-    if (pos_ <= 1) return false;
-    --pos_;
-    state = entries_[static_cast<size_t>(pos_ - 1)];
+bool THistory::Undo(int32_t& pos, TTabSnapshot& state) const {
+    if (pos <= 1) return false;
+    --pos;
+    state = entries_[static_cast<size_t>(pos - 1)];
     return true;
 }
 
-bool THistory::Redo(TTabSnapshot& state) {
-    if (pos_ >= Count()) return false;
-    state = entries_[static_cast<size_t>(pos_)];
-    ++pos_;
+bool THistory::Redo(int32_t& pos, TTabSnapshot& state) const {
+    if (pos >= Count()) return false;
+    state = entries_[static_cast<size_t>(pos)];
+    ++pos;
     return true;
 }
 

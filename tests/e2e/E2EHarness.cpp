@@ -6,6 +6,7 @@
 #include "link/Protocol.h"
 #include "livedata/core/AutoCorrection.h"
 #include "platform/Clock.h"
+#include "platform/NumberBox.h"
 #include "platform/Thread.h"
 #include "table/core/TabImage.h"
 #include "tests/common/QtTestUtil.h"
@@ -219,7 +220,7 @@ Harness::Harness() {
     enrichmentBox = IntBox(host.get());
     enleanmentBox = IntBox(host.get());
     tpsThresholdBox = IntBox(host.get());
-    smoothTpsBox = new QDoubleSpinBox(host.get());
+    smoothTpsBox = new plat::NumberBox(host.get());
     smoothTpsBox->setDecimals(1);
     smoothTpsBox->setRange(-12.8, 12.7);
     iswInvertBox = new QCheckBox(host.get());

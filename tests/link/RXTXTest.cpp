@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "link/ReceiveBuffer.h"
@@ -135,6 +137,71 @@ TEST_F(RXTXTest, WritesFromTwoThreadsNeverInterleave) {
     b.join();
     EXPECT_FALSE(link.overlapped.load());
     EXPECT_EQ(link.writes.size(), 1000u);
+}
+
+TEST_F(RXTXTest, TheConverterHasOneOwnerAtATimeAndTellsEveryChange) {
+    int changes = 0;
+    QObject::connect(&rxtx, &TRXTX::ExclusiveChanged, [&] { ++changes; });
+    EXPECT_FALSE(rxtx.ExclusiveHeld());
+    TRXTX::TExclusive read = rxtx.TryExclusive(TExchange::TableRead);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(rxtx.ExclusiveHolder(), TExchange::TableRead);
+    EXPECT_EQ(changes, 1);
+    for (TExchange other : {TExchange::TableRead, TExchange::TableWrite, TExchange::LiveStart,
+                            TExchange::LiveStop, TExchange::FirmwareUpdate, TExchange::Reset,
+                            TExchange::TpsCalibration})
+        EXPECT_FALSE(rxtx.TryExclusive(other)) << int(other);
+    EXPECT_EQ(changes, 1);  // a refusal changes nothing
+    TRXTX::TExclusive moved = std::move(read);  // as a transfer thread takes it over
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(rxtx.ExclusiveHolder(), TExchange::TableRead);
+    read.Release();  // the moved-from lease holds nothing
+    EXPECT_EQ(rxtx.ExclusiveHolder(), TExchange::TableRead);
+    moved.Release();
+    EXPECT_EQ(rxtx.ExclusiveHolder(), TExchange::None);
+    EXPECT_EQ(changes, 2);
+    moved.Release();
+    EXPECT_EQ(changes, 2);
+    {
+        TRXTX::TExclusive scoped = rxtx.TryExclusive(TExchange::FirmwareUpdate);
+        EXPECT_TRUE(scoped);
+    }
+    EXPECT_FALSE(rxtx.ExclusiveHeld());
+    EXPECT_EQ(changes, 4);
+}
+
+// A command's writes go out together: an exchange begins before or after them, never
+// between; while one that shuts commands out runs, a command is refused whole.
+TEST_F(RXTXTest, AnExchangeNeverCutsACommandInTwo) {
+    std::atomic<bool> done{false};
+    std::thread commands([&] {
+        const uint8_t a[] = {'A'};
+        while (!done) {
+            if (TRXTX::TSends sends = rxtx.TrySends()) {
+                sends.Transmit(a, 1);
+                std::this_thread::yield();
+                sends.Transmit(a, 1);
+            } else {
+                EXPECT_EQ(sends.ShutOutBy(), TExchange::TableWrite);
+            }
+        }
+    });
+    const uint8_t b[] = {'B'};
+    for (int i = 0; i < 300; ++i) {
+        TRXTX::TExclusive write;
+        while (!(write = rxtx.TryExclusive(TExchange::TableWrite))) std::this_thread::yield();
+        rxtx.Transmit(b, 1);
+        std::this_thread::yield();
+        rxtx.Transmit(b, 1);
+    }
+    done = true;
+    commands.join();
+    std::string wire;
+    for (const auto& w : link.writes) wire += char(w[0]);
+    for (size_t i = 0; i + 1 < wire.size(); i += 2)
+        ASSERT_EQ(wire[i], wire[i + 1]) << "a pair cut at " << i << ": " << wire.substr(i, 8);
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), 'B'), 600);
 }
 
 TEST_F(RXTXTest, LinkFreeFlagIsTakenByOneThreadAtATime) {

@@ -209,6 +209,34 @@ TEST_F(LogStream, StartWhileTheConverterNeverFallsSilentIsReportedAndEndsAsAStop
     EXPECT_FALSE(log->ReaderRunning());
 }
 
+// Another exchange owns the converter: the start is refused before it purges or sends,
+// and a stop sends no "fius" among that exchange's bytes.
+TEST_F(LogStream, StartAndStopKeepOffAConverterThatAnotherExchangeHolds) {
+    {
+        TRXTX::TExclusive read = rxtx->TryExclusive(TExchange::TableRead);
+        ASSERT_TRUE(read);
+        StartStream();
+        EXPECT_TRUE(script.Writes().empty());
+        EXPECT_EQ(rec.Count(msgLogStop), 1u);
+        EXPECT_TRUE(log->FStopped);
+        EXPECT_FALSE(log->ReaderRunning());
+        ASSERT_EQ(dialogs.Texts().size(), 1);
+        EXPECT_TRUE(dialogs.Texts()[0].startsWith("The table is being transferred"));
+    }
+    script.FeedOnStart(Frames(40));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(5));
+    EXPECT_FALSE(rxtx->ExclusiveHeld());  // the start's own exchange is over
+    const size_t writes = script.Writes().size();
+    {
+        TRXTX::TExclusive write = rxtx->TryExclusive(TExchange::TableWrite);
+        ASSERT_TRUE(write);
+        StopStream();
+        EXPECT_EQ(script.Writes().size(), writes);
+    }
+    EXPECT_TRUE(WaitReaderEnded());
+}
+
 TEST_F(LogStream, QuickRestartWhileTheOldReaderEnds) {
     // The first reader waits in a receive when it is stopped; a new start at once must
     // neither get its stop (4) nor a lost link (11) from it.

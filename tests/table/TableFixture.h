@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NumberBox.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tests/common/QtTestUtil.h"
@@ -45,7 +47,7 @@ protected:
         enrichment = IntBox();
         enleanment = IntBox();
         tpsThreshold = IntBox();
-        smoothTps = new QDoubleSpinBox(&host);
+        smoothTps = new plat::NumberBox(&host);
         smoothTps->setDecimals(1);
         smoothTps->setRange(-12.8, 12.7);
         iswInvert = new QCheckBox(&host);
@@ -55,7 +57,10 @@ protected:
                      QStringLiteral("Tab1"), 0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF,
                      smoothMaf, smoothTps, smoothRpm, mafTime, treshold, enrichment, enleanment,
                      tpsThreshold, [this](const QString& t) { progress << t; },
-                     [this](const QString& t) { messages << t; });
+                     [this](const QString& t) {
+                         messages << t;
+                         if (onMessage) onMessage(t);
+                     });
         testutil::Pump(20);  // lay the chart out
     }
 
@@ -71,8 +76,10 @@ protected:
     QWidget host;
     std::unique_ptr<plat::Chart> tableChart, dashChart;
     QSpinBox *smoothMaf, *smoothRpm, *mafTime, *treshold, *enrichment, *enleanment, *tpsThreshold;
-    QDoubleSpinBox* smoothTps;
+    plat::NumberBox* smoothTps;
     QCheckBox *iswInvert, *wotInvert;
     QStringList progress, messages;
+    // Run inside the fading toast, as the pending events a toast processes.
+    std::function<void(const QString&)> onMessage;
     std::unique_ptr<Table> table;
 };

@@ -1,4 +1,6 @@
+#include <QLocale>
 #include <QTest>
+#include <cstdlib>
 #include <QToolButton>
 
 #include "tests/table/TableFixture.h"
@@ -12,7 +14,7 @@ TEST_F(TableObject, ANewTableHasDefaultsAndOneHistoryEntry) {
     for (int i = 264; i < 392; ++i) ASSERT_EQ(table->FTabImage[i], 0);
     EXPECT_EQ((std::vector<int>(table->FTabImage.begin() + 256, table->FTabImage.begin() + 264)),
               (std::vector<int>{4, 5, 128, 64, 128, 0, 128, 255}));
-    EXPECT_EQ(BoxTexts(), (QStringList{"4", "5", "0", "50", "100", "0.0", "100", "255"}));
+    EXPECT_EQ(BoxTexts(), (QStringList{"4", "5", "0", "50", "100", "0", "100", "255"}));
     EXPECT_EQ(table->HistoryCount(), 1);
     EXPECT_EQ(table->UndoPos(), 1);
     EXPECT_FALSE(table->InterpolationOn());
@@ -87,6 +89,33 @@ TEST_F(TableObject, SettingsPassThroughTheBoxes) {
     EXPECT_EQ(table->FTabImage[259], 255);
     EXPECT_EQ(table->FTabImage[261], 243);
     EXPECT_EQ(table->FTabImage[263], 255);
+}
+
+// Every TPS smoothing cell shows its tenths in the shortest form with the locale's
+// separator, and reads back as the same cell.
+TEST_F(TableObject, TpsSmoothingBoxShowsEveryTenthInShortestForm) {
+    struct Restore {
+        QLocale saved;
+        ~Restore() { QLocale::setDefault(saved); }
+    } restore;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        Build(true);  // the box takes the locale it is created with
+        const QString sep = locale.decimalPoint();
+        for (int cell = 0; cell < 256; ++cell) {
+            const int tenths = cell < 128 ? cell : cell - 256;
+            const int whole = std::abs(tenths) / 10, rest = std::abs(tenths) % 10;
+            QString expected = (tenths < 0 ? QStringLiteral("-") : QString()) +
+                               QString::number(whole);
+            if (rest != 0) expected += sep + QString::number(rest);
+            table->FTabImage[261] = cell;
+            table->ShowSettings(1);
+            ASSERT_EQ(smoothTps->text(), expected) << "cell " << cell;
+            table->FTabImage[261] = -1;
+            table->CollectSettings(1);
+            ASSERT_EQ(table->FTabImage[261], cell) << "text " << expected.toStdString();
+        }
+    }
 }
 
 TEST_F(TableObject, ATpsTextThatIsNoNumberRaisesTheConversionError) {

@@ -296,6 +296,22 @@ TEST_F(TableTransfer, AUiThreadSendDuringAWriteNeitherHangsNorPassesUnseen) {
     EXPECT_TRUE(dialogs.Texts()[0].startsWith("Error! Coverter doesen't respond"));
 }
 
+// A write whose exchange is over but whose thread still shows its last toast no longer
+// owns the converter: a command started from that toast goes out.
+TEST_F(TableTransfer, ACommandFromTheLastToastOfAWriteGoesOut) {
+    const sim::Table expected = Expected();
+    onMessage = [&](const QString& t) {
+        if (t == "OK") table->SendTpsSmoothing(3);
+    };
+    table->WriteToConverter();
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(messages, QStringList{"OK"});
+    EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join(" | ").toStdString();
+    ASSERT_TRUE(sim.WaitForCommand("fiub"));
+    EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw", "fiur", "fiub"}));
+    EXPECT_EQ(sim.StoredTable(), expected);
+}
+
 TEST_F(TableTransfer, EditsDuringAWriteDoNotReachIt) {
     sim.SetLinkTiming(5, 11.52);
     const sim::Table expected = Expected();
