@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/widgets/TapRect.h"
+#include "platform/NumberBox.h"
 
 namespace formui {
 
@@ -59,9 +60,10 @@ inline QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int v
     return b;
 }
 
+// Boxes with decimals show the shortest form of their value, as every number the program shows.
 inline QDoubleSpinBox* Decimal(QWidget* parent, const char* name, double min, double max,
                                double value, int decimals) {
-    auto* b = new QDoubleSpinBox(parent);
+    auto* b = new plat::NumberBox(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setDecimals(decimals);
     b->setRange(min, max);
