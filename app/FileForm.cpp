@@ -39,6 +39,19 @@ QFrame* Bar(QWidget* parent, const char* name, const char* style) {
     return f;
 }
 
+// A handler run by a control: what it raises goes to the application's exception box
+// instead of through the event loop.
+template <class F>
+auto Guarded(F f) {
+    return [f] {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            plat::Dialogs::ShowException(e);
+        }
+    };
+}
+
 QLabel* Picture(QWidget* parent, const char* name, QStyle::StandardPixmap which) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -155,22 +168,24 @@ void TFile_frm::BuildControls() {
     FolderImage = Picture(this, "FolderImage", QStyle::SP_DirIcon);
     FolderImg = Picture(this, "FolderImg", QStyle::SP_DirIcon);
 
-    connect(Back_btn, &QToolButton::clicked, this, [this] { Back_btnClick(); });
-    connect(FileShare_btn, &QPushButton::clicked, this, [this] { FileShare_btnClick(); });
-    connect(DeleteFile_btn, &QPushButton::clicked, this, [this] { DeleteFile_btnClick(); });
-    connect(Cancel_btn, &QPushButton::clicked, this, [this] { Cancel_btnClick(); });
-    connect(Ok_btn, &QPushButton::clicked, this, [this] { Ok_btnClick(); });
-    connect(SD_btn, &QAction::triggered, this, [this] { SD_btnClick(); });
-    connect(Internal_btn, &QAction::triggered, this, [this] { SD_btnClick(); });
+    connect(Back_btn, &QToolButton::clicked, this, Guarded([this] { Back_btnClick(); }));
+    connect(FileShare_btn, &QPushButton::clicked, this,
+            Guarded([this] { FileShare_btnClick(); }));
+    connect(DeleteFile_btn, &QPushButton::clicked, this,
+            Guarded([this] { DeleteFile_btnClick(); }));
+    connect(Cancel_btn, &QPushButton::clicked, this, Guarded([this] { Cancel_btnClick(); }));
+    connect(Ok_btn, &QPushButton::clicked, this, Guarded([this] { Ok_btnClick(); }));
+    connect(SD_btn, &QAction::triggered, this, Guarded([this] { SD_btnClick(); }));
+    connect(Internal_btn, &QAction::triggered, this, Guarded([this] { SD_btnClick(); }));
     // Queued: a folder tap refills the list, which must not happen inside the view's own
     // mouse handling of the item being replaced.
-    connect(FilesListBox, &QListWidget::itemClicked, this, [this] { ItemMouseUp(); },
+    connect(FilesListBox, &QListWidget::itemClicked, this, Guarded([this] { ItemMouseUp(); }),
             Qt::QueuedConnection);
     connect(
         FilesListBox, &QListWidget::itemDoubleClicked, this,
         [this](QListWidgetItem* item) {
-            if (FilesListBox->row(item) >= 0 && !item->data(kItemAccessoryRole).toBool())
-                Ok_btnClick();
+            if (FilesListBox->row(item) < 0 || item->data(kItemAccessoryRole).toBool()) return;
+            Guarded([this] { Ok_btnClick(); })();
         },
         Qt::QueuedConnection);
 
@@ -263,7 +278,6 @@ void TFile_frm::FillList() {
         item->setData(kItemAccessoryRole, i.folder);
         if (i.folder) {
             item->setIcon(QIcon(FolderImage->pixmap()));
-            item->setToolTip(QStringLiteral("›"));
         } else if (!filePicture.isNull()) {
             item->setIcon(QIcon(filePicture));
         }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "app/FileForm.h"
@@ -376,6 +377,22 @@ TEST_F(FileForm, AMissingStartFolderIsReported) {
     Tap("brief");
     ASSERT_EQ(dialogs.Entries().size(), 1u);
     EXPECT_EQ(dialogs.Entries()[0].kind, plat::DialogRecorder::Kind::Message);
+}
+
+struct ThrowingListener : TListener {
+    void Dispatch(TBroadcastMsg&) override { throw std::runtime_error("load failed"); }
+};
+
+TEST_F(FileForm, AFailureOfTheChosenOperationReachesTheExceptionBox) {
+    ThrowingListener failing;
+    broadcaster.Subscribe(&failing);
+    form.ShowOpenDialog("tab");
+    Name("x");
+    QTest::mouseClick(form.Ok_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Entries().size(), 1u);
+    EXPECT_EQ(dialogs.Entries()[0].kind, plat::DialogRecorder::Kind::Exception);
+    EXPECT_EQ(dialogs.Entries()[0].text, "load failed");
+    EXPECT_EQ(sink.got.size(), 1u);
 }
 
 TEST(DefaultFileName, GermanAndUsLocales) {
