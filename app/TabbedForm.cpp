@@ -11,7 +11,6 @@
 #include "table/Table_IAT_ECT_CORR.h"
 
 TTabbedForm* TabbedForm = nullptr;
-TFile_frm* File_frm = nullptr;
 
 TTabbedForm::TTabbedForm(TBTMethod::AdapterFactory factory, QWidget* parent)
     : QWidget(parent), FAdapterFactory(std::move(factory)) {

@@ -212,5 +212,38 @@ TEST_F(SimTest, EverythingReceivedIsRecorded) {
     EXPECT_TRUE(sim.Commands().empty());
 }
 
+TEST_F(SimTest, FirmwareBlockContentIsNeverTakenAsACommand) {
+    Send(proto::kFirmware);
+    // A block whose content spells "fiur", "fiuk" and "fiud": kept as firmware, one answer.
+    const std::string text = "fiurfiukfiud";
+    std::vector<uint8_t> block = {0x00, static_cast<uint8_t>(text.size())};
+    block.insert(block.end(), text.begin(), text.end());
+    Send(block);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    EXPECT_EQ(sim.FirmwareBlocks(), std::vector<std::vector<uint8_t>>{block});
+    EXPECT_EQ(sim.CommandNames(), std::vector<std::string>{"fiud"});
+    // Nothing follows the answer: the table was not sent.
+    Send(std::vector<uint8_t>{0x00, 0x00});
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    EXPECT_EQ(sim.FirmwareBlocks().size(), 2u);
+}
+
+TEST_F(SimTest, FirmwareModeStopsTheStreamSoThatAPurgeEnds) {
+    Send(proto::kStopStream);
+    ASSERT_EQ(Receive(proto::kFrameSize).size(), size_t{proto::kFrameSize});
+    Send(proto::kFirmware);
+    ASSERT_TRUE(sim.WaitForCommand("fiud"));
+    // The frames in flight end; a converter that went on streaming would never fall
+    // silent (the loop stops at a bound instead of running forever).
+    size_t tail = 0;
+    uint8_t b = 0;
+    while (tail < 10000 && link->ReceiveBuffer(&b, 1, 300) == 1) ++tail;
+    EXPECT_LT(tail, 10000u);
+    EXPECT_FALSE(sim.Streaming());
+    EXPECT_TRUE(sim.InFirmwareMode());
+    Send(std::vector<uint8_t>{0x00, 0x01, 0x42});
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+}
+
 }  // namespace
 }  // namespace simtest

@@ -238,5 +238,19 @@ TEST_F(SimTest, ProgramClosingItsEndIsALinkLoss) {
     EXPECT_THROW(Send(proto::kStop), plat::Exception);
 }
 
+TEST_F(SimTest, ASilentConverterKeepsFirmwareBlocksButAnswersNone) {
+    Send(proto::kFirmware);
+    ASSERT_TRUE(sim.WaitForCommand("fiud"));
+    sim.SetSilent(true);
+    const std::vector<uint8_t> block = {0x00, 0x02, 0xAB, 0xCD};
+    Send(block);
+    ASSERT_TRUE(sim.WaitFor([&] { return sim.FirmwareBlocks().size() == 1; }));
+    sim.SetSilent(false);
+    Send(block);
+    // The first byte to come is the second block's answer: the first got none.
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+    EXPECT_EQ(sim.FirmwareBlocks().size(), 2u);
+}
+
 }  // namespace
 }  // namespace simtest

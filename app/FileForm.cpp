@@ -1,0 +1,407 @@
+#include "app/FileForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <string>
+
+#include "app/core/FileNames.h"
+#include "link/Broadcaster.h"
+#include "platform/Dialogs.h"
+
+TFile_frm* File_frm = nullptr;
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QFrame* Bar(QWidget* parent, const char* name, const char* style) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setStyleSheet(QString("QFrame#%1 { %2 }").arg(name, style));
+    return f;
+}
+
+// A handler run by a control: what it raises goes to the application's exception box
+// instead of through the event loop.
+template <class F>
+auto Guarded(F f) {
+    return [f] {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            plat::Dialogs::ShowException(e);
+        }
+    };
+}
+
+QLabel* Picture(QWidget* parent, const char* name, QStyle::StandardPixmap which) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setPixmap(parent->style()->standardIcon(which).pixmap(32, 32));
+    l->hide();
+    return l;
+}
+
+}  // namespace
+
+TFile_frm::TFile_frm(QWidget* mainForm)
+    : QWidget(mainForm, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName("File_frm");
+    setWindowTitle(Q(appcore::kFileFormCaption));
+    resize(430, 689);
+    BuildControls();
+}
+
+TFile_frm::~TFile_frm() {
+    if (File_frm == this) File_frm = nullptr;
+}
+
+void TFile_frm::BuildControls() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    BackButton_rect = Bar(this, "BackButton_rect",
+                          "background: qradialgradient(cx:0.5, cy:0.5, radius:0.8, fx:0.5, "
+                          "fy:0.5, stop:0 #030303, stop:1 #2F2C2C);");
+    auto* top = new QHBoxLayout(BackButton_rect);
+    Back_btn = new QToolButton(BackButton_rect);
+    Back_btn->setObjectName("Back_btn");
+    Back_btn->setArrowType(Qt::LeftArrow);
+    FileShare_btn = new QPushButton(BackButton_rect);
+    FileShare_btn->setObjectName("FileShare_btn");
+    FileShare_btn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    DeleteFile_btn = new QPushButton(BackButton_rect);
+    DeleteFile_btn->setObjectName("DeleteFile_btn");
+    DeleteFile_btn->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    top->addWidget(Back_btn);
+    top->addStretch();
+    top->addWidget(FileShare_btn);
+    top->addStretch();
+    top->addWidget(DeleteFile_btn);
+    root->addWidget(BackButton_rect);
+
+    PathRect = Bar(this, "PathRect", "background: black;");
+    auto* pathLayout = new QHBoxLayout(PathRect);
+    Path_txt = new QLabel(PathRect);
+    Path_txt->setObjectName("Path_txt");
+    Path_txt->setStyleSheet("color: silver; font-family: 'Roboto Lt';");
+    Path_txt->setTextFormat(Qt::PlainText);
+    pathLayout->addWidget(Path_txt);
+    root->addWidget(PathRect);
+
+    FileName_rect = Bar(this, "FileName_rect", "background: black;");
+    auto* nameOuter = new QHBoxLayout(FileName_rect);
+    Layout1 = new QWidget(FileName_rect);
+    Layout1->setObjectName("Layout1");
+    auto* nameLayout = new QHBoxLayout(Layout1);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    Rectangle2 = Bar(Layout1, "Rectangle2", "background: transparent;");
+    auto* labelLayout = new QHBoxLayout(Rectangle2);
+    labelLayout->setContentsMargins(0, 0, 0, 0);
+    Text1 = new QLabel(Q("Имя файла/File name:"), Rectangle2);
+    Text1->setObjectName("Text1");
+    Text1->setStyleSheet("color: silver; font-size: 16px;");
+    labelLayout->addWidget(Text1);
+    FileNameEdit = new QLineEdit(Layout1);
+    FileNameEdit->setObjectName("FileNameEdit");
+    FileNameEdit->setAlignment(Qt::AlignCenter);
+    FileNameEdit->setStyleSheet("font-family: 'Roboto Cn'; font-size: 16px;");
+    nameLayout->addWidget(Rectangle2);
+    nameLayout->addWidget(FileNameEdit, 1);
+    nameOuter->addWidget(Layout1);
+    root->addWidget(FileName_rect);
+
+    Files_Rect = Bar(this, "Files_Rect", "background: #202020;");
+    auto* filesLayout = new QVBoxLayout(Files_Rect);
+    filesLayout->setContentsMargins(0, 0, 0, 0);
+    FilesListBox = new QListWidget(Files_Rect);
+    FilesListBox->setObjectName("FilesListBox");
+    FilesListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    FilesListBox->addItem("ListBoxItem1");  // the design-time item; gone at the first fill
+    filesLayout->addWidget(FilesListBox);
+    root->addWidget(Files_Rect, 1);
+
+    Buttons_rect = Bar(this, "Buttons_rect", "background: black;");
+    GridLayout2 = new QGridLayout(Buttons_rect);
+    GridLayout2->setObjectName("GridLayout2");
+    Cancel_btn = new QPushButton(Q("Отмена/Cancel"), Buttons_rect);
+    Cancel_btn->setObjectName("Cancel_btn");
+    Ok_btn = new QPushButton("OK", Buttons_rect);
+    Ok_btn->setObjectName("Ok_btn");
+    for (QPushButton* b : {Cancel_btn, Ok_btn}) {
+        b->setFixedSize(190, 44);
+        b->setStyleSheet("font-size: 16px;");
+    }
+    GridLayout2->addWidget(Cancel_btn, 0, 0, Qt::AlignCenter);
+    GridLayout2->addWidget(Ok_btn, 0, 1, Qt::AlignCenter);
+    GridLayout2->setRowMinimumHeight(0, 64);
+    root->addWidget(Buttons_rect);
+
+    DirPopup = new QMenu(this);
+    DirPopup->setObjectName("DirPopup");
+    SD_btn = DirPopup->addAction("SD");
+    SD_btn->setObjectName("SD_btn");
+    Internal_btn = DirPopup->addAction("Internal");
+    Internal_btn->setObjectName("Internal_btn");
+
+    LogImg = Picture(this, "LogImg", QStyle::SP_FileDialogContentsView);
+    TabImg = Picture(this, "TabImg", QStyle::SP_FileDialogDetailedView);
+    FolderImage = Picture(this, "FolderImage", QStyle::SP_DirIcon);
+    FolderImg = Picture(this, "FolderImg", QStyle::SP_DirIcon);
+
+    connect(Back_btn, &QToolButton::clicked, this, Guarded([this] { Back_btnClick(); }));
+    connect(FileShare_btn, &QPushButton::clicked, this,
+            Guarded([this] { FileShare_btnClick(); }));
+    connect(DeleteFile_btn, &QPushButton::clicked, this,
+            Guarded([this] { DeleteFile_btnClick(); }));
+    connect(Cancel_btn, &QPushButton::clicked, this, Guarded([this] { Cancel_btnClick(); }));
+    connect(Ok_btn, &QPushButton::clicked, this, Guarded([this] { Ok_btnClick(); }));
+    connect(SD_btn, &QAction::triggered, this, Guarded([this] { SD_btnClick(); }));
+    connect(Internal_btn, &QAction::triggered, this, Guarded([this] { SD_btnClick(); }));
+    // Queued: a folder tap refills the list, which must not happen inside the view's own
+    // mouse handling of the item being replaced.
+    connect(FilesListBox, &QListWidget::itemClicked, this, Guarded([this] { ItemMouseUp(); }),
+            Qt::QueuedConnection);
+    connect(
+        FilesListBox, &QListWidget::itemDoubleClicked, this,
+        [this](QListWidgetItem* item) {
+            if (FilesListBox->row(item) < 0 || item->data(kItemAccessoryRole).toBool()) return;
+            Guarded([this] { Ok_btnClick(); })();
+        },
+        Qt::QueuedConnection);
+
+    // The Back key and the mouse's back button reach the form from whichever control has
+    // the focus or the pointer.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void TFile_frm::SetFileFormTexts(uint8_t language) {
+    appcore::FileFormTexts t = appcore::FileFormTextsFor(language);
+    FSaveCaption = Q(t.saveCaption);
+    FOpenCaption = Q(t.openCaption);
+    FCancelCaption = Q(t.cancelCaption);
+}
+
+void TFile_frm::ShowSaveDialog(const QString& ext) {
+    SetFileFormTexts(FLanguage);
+    Text1->setText(FSaveCaption);
+    FileNameEdit->setText(FFileName + "." + ext);
+    FExt = ext;
+    FSaveMode = true;
+    ShowForm();
+}
+
+void TFile_frm::ShowOpenDialog(const QString& ext) {
+    SetFileFormTexts(FLanguage);
+    Text1->setText(FOpenCaption);
+    FExt = ext;
+    FSaveMode = false;
+    ShowForm();
+}
+
+void TFile_frm::ShowForm() {
+    if (isVisible()) {  // already shown: only brought to the front
+        raise();
+        activateWindow();
+        return;
+    }
+    if (QWidget* main = parentWidget()) {
+        QRect g = main->frameGeometry();
+        move(g.center() - QPoint(width() / 2, height() / 2));
+    }
+    FormShow();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFile_frm::FormShow() {
+    FileShare_btn->hide();
+    SetFileFormTexts(FLanguage);
+    Cancel_btn->setText(FCancelCaption);
+    QString start = FDataDir ? *FDataDir : QString();
+    if (start.isEmpty()) start = QDir::currentPath();
+    FCurrentDir = QDir::cleanPath(QDir(start).absolutePath());
+    FRootDir = Q(appcore::RootOf(S(FCurrentDir)));
+    Back_btn->setEnabled(FCurrentDir != FRootDir);
+    FillListReported();
+    FolderImage->hide();
+    LogImg->hide();
+    TabImg->hide();
+}
+
+void TFile_frm::FillList() {
+    FilesListBox->setUpdatesEnabled(false);
+    Path_txt->setText(FCurrentDir);
+    FPathDelim = appcore::kPathDelim;
+    FilesListBox->clear();
+    FSubDirs.clear();
+    FFiles.clear();
+    appcore::FolderListing listing;
+    try {
+        listing = appcore::ListFolder(S(FCurrentDir));
+    } catch (...) {
+        FilesListBox->setUpdatesEnabled(true);
+        throw;
+    }
+    for (const std::string& d : listing.subDirs) FSubDirs << QString::fromStdString(d);
+    for (const std::string& f : listing.files) FFiles << QString::fromStdString(f);
+
+    QPixmap filePicture;
+    if (FExt == "log") filePicture = LogImg->pixmap();
+    if (FExt == "tab") filePicture = TabImg->pixmap();
+    QFont font = FilesListBox->font();
+    font.setPixelSize(16);
+    for (const appcore::ListItem& i : appcore::ListItemsFor(listing, S(FExt))) {
+        auto* item = new QListWidgetItem(QString::fromStdString(i.text));
+        item->setFont(font);
+        item->setSizeHint(QSize(0, 50));
+        item->setData(kItemAccessoryRole, i.folder);
+        if (i.folder) {
+            item->setIcon(QIcon(FolderImage->pixmap()));
+        } else if (!filePicture.isNull()) {
+            item->setIcon(QIcon(filePicture));
+        }
+        FilesListBox->addItem(item);
+    }
+    FilesListBox->setUpdatesEnabled(true);
+    FilesListBox->update();
+}
+
+// Showing, Back and Delete have no guard of their own: what they raise goes to the
+// application's exception box.
+void TFile_frm::FillListReported() {
+    try {
+        FillList();
+    } catch (const std::exception& e) {
+        plat::Dialogs::ShowException(e);
+    }
+}
+
+void TFile_frm::ItemMouseUp() {
+    try {
+        QListWidgetItem* item = FilesListBox->currentItem();
+        if (!item || !item->isSelected()) return;
+        if (!item->data(kItemAccessoryRole).toBool()) {
+            FileNameEdit->setText(item->text());
+            return;
+        }
+        FileNameEdit->setText(QString());
+        FCurrentDir = Q(appcore::ChildDir(S(FCurrentDir), S(FRootDir), S(item->text())));
+        FillList();
+        if (FCurrentDir != FRootDir) Back_btn->setEnabled(true);
+    } catch (const std::exception& e) {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFile_frm::Back_btnClick() {
+    if (FCurrentDir == FRootDir) {
+        Back_btn->setEnabled(false);
+        return;
+    }
+    QString parent = Q(appcore::ParentDir(S(FCurrentDir), S(FRootDir)));
+    if (parent == FRootDir) Back_btn->setEnabled(false);
+    FCurrentDir = parent;
+    FillListReported();
+}
+
+bool TFile_frm::FormKeyDown(int key) {
+    if (key != Qt::Key_Back) return false;
+    if (Back_btn->isEnabled()) Back_btnClick();
+    return true;
+}
+
+void TFile_frm::ComposeChosenPath() {
+    FFileName = Q(appcore::ComposeChosenPath(S(Path_txt->text()), S(FRootDir),
+                                             S(FileNameEdit->text()), S(FExt)));
+}
+
+void TFile_frm::Ok_btnClick() {
+    if (FileNameEdit->text().isEmpty()) return;
+    ComposeChosenPath();
+    hide();
+    TFileChosenMsg msg;
+    msg.Save = FSaveMode;
+    msg.Ext = FExt;
+    msg.FileName = FFileName;
+    if (FBroadcaster) FBroadcaster->Broadcast(&msg);
+}
+
+void TFile_frm::Cancel_btnClick() {
+    if (FDataDir) *FDataDir = FCurrentDir;
+    hide();
+}
+
+void TFile_frm::DeleteFile_btnClick() {
+    if (FileNameEdit->text().isEmpty()) return;
+    ComposeChosenPath();
+    if (!plat::Dialogs::Confirm(Q(appcore::kDeleteConfirmText))) return;
+    try {
+        if (!QFile::remove(FFileName)) plat::Dialogs::ShowMessage(Q(appcore::kDeleteFailedText));
+    } catch (const std::exception& e) {
+        plat::Dialogs::ShowMessage(QString::fromUtf8(e.what()));
+    }
+    FillListReported();
+}
+
+void TFile_frm::SD_btnClick() { DirPopup->hide(); }
+
+bool TFile_frm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back) {
+        FormKeyDown(Qt::Key_Back);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::BackButton) {
+        FormKeyDown(Qt::Key_Back);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFile_frm::keyPressEvent(QKeyEvent* event) {
+    if (FormKeyDown(event->key())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFile_frm::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        FormKeyDown(Qt::Key_Back);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+QString DefaultFileName(const QLocale& locale, const QDateTime& when) {
+    // The long time without its time zone, as the desktop's long time reads.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    QString text = locale.toString(when.date(), QLocale::ShortFormat) + " " +
+                   locale.toString(when.time(), timeFormat.trimmed());
+    return Q(appcore::DefaultFileNameFrom(S(text)));
+}
