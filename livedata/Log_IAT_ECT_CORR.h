@@ -107,8 +107,9 @@ public:
     void SmoothMaf(int32_t from, int32_t to);
 
     // ---- log view ----------------------------------------------------------------------
-    // scrollBox: the log settings panel's scroll box (a QScrollArea, whose content widget
-    // then takes the buttons, or any widget).
+    // scrollBox: the log settings panel's scroll box (a QScrollArea, whose content widget,
+    // made when it has none, takes the buttons; or any widget). The content is enlarged to
+    // hold the column of buttons.
     void SetupCharts(plat::Chart* chartLog, plat::Chart* chartO2, Table* table,
                      QWidget* scrollBox);
     void UpdateScaleLabel(int32_t length);
