@@ -83,12 +83,22 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
 }
 
 void TLogThread::HandleLinkLoss(live::ReaderState& state) {
-    // A short read after a stop is the stream ending as asked, not a lost link.
+    // A short read after a stop is the stream ending as asked, not a lost link. The flags
+    // and message 11 are set together on the UI thread, where a stop is made: a stop that
+    // comes first gets neither, since flags without the message would leave the window
+    // never searching again.
+    TLinkState* link = FOwner->FLink;
+    bool lost = false;
     if (!StopRequested()) {
-        TLinkState* link = FOwner->FLink;
-        link->FConnected = false;
-        link->FReconnectRequest = true;
-        BroadcastMsg(&FOwner->FLinkLostRecord);
+        plat::Synchronize([this, link, &lost] {
+            if (FOwner->FClosing.load() || StopRequested()) return;
+            link->FConnected = false;
+            link->FReconnectRequest = true;
+            lost = true;
+            FOwner->FBroadcaster->Broadcast(&FOwner->FLinkLostRecord);
+        });
+    }
+    if (lost) {
         FOwner->AppendFillers(TerminatedFlag());
         while (link->FStreamActive.load() && link->FReconnectRequest.load() && !StopRequested())
             if (!plat::Clock::SleepMs(20, &TerminatedFlag()) && plat::Clock::ShuttingDown()) break;

@@ -18,8 +18,9 @@
 // - The reader state that outlives one reader (slow values, failure counter, last error
 //   text) belongs to the logger; a reader holds it for its whole run, so a new reader
 //   waits until an ending one has let go.
-// - A reader asked to stop sends no further message (no stop 4, no link loss 11) and
-//   appends no further sample.
+// - A reader asked to stop sends no further message (no stop 4, no link loss 11), sets
+//   no lost-link flags and appends no further sample. The lost-link flags and message 11
+//   are set in one UI step, so a stop made on the UI thread gets both or neither.
 // - The destructor asks every live reader to stop and waits for them (bounded), running
 //   their pending hand-overs meanwhile; no reader outlives the logger.
 //

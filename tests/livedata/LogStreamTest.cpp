@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <utility>
 
 #include "livedata/core/LogCodec.h"
 #include "livedata/core/O2.h"
@@ -116,6 +118,33 @@ TEST_F(LogStream, LinkLossGivesFillersAndResumesAfterTheReconnection) {
     EXPECT_TRUE(ChannelsEven());
     StopStream();
     EXPECT_TRUE(WaitReaderEnded());
+}
+
+TEST_F(LogStream, StopJustBeforeTheLinkLossReachesTheWindow) {
+    // The user's stop lands on the UI thread right before the reader's link-loss hand-over
+    // runs. The lost-link flags and message 11 must go together: with the flags set and no
+    // message the window would never search for the converter again.
+    script.FeedOnStart(Frames(21));
+    script.FeedOnStart({1, 2, 3, 4});  // a frame cut short: the link is lost
+    StartStream();
+    ASSERT_TRUE(WaitSamples(20));
+    struct StopFirst : QObject {
+        std::function<void()> stop;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (stop && o == QCoreApplication::instance() && e->type() == QEvent::MetaCall)
+                std::exchange(stop, nullptr)();
+            return false;
+        }
+    } filter;
+    filter.stop = [this] { StopStream(); };
+    QCoreApplication::instance()->installEventFilter(&filter);
+    ASSERT_TRUE(WaitFor([&] { return !filter.stop; })) << "no hand-over came";
+    ASSERT_TRUE(WaitReaderEnded());
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    EXPECT_EQ(rec.Count(msgConnectionLost), 0u);
+    EXPECT_TRUE(link.FConnected);
+    EXPECT_FALSE(link.FReconnectRequest);
+    EXPECT_EQ(log->SampleCount(), 20u) << "no fillers after the stop";
 }
 
 TEST_F(LogStream, TwoHundredBadFramesAreALostLink) {
