@@ -53,7 +53,7 @@ void TZelvoLog::LoadLog(const QString& fileName) {
     // Samples of a running stream would mix with the file's and leave channels of
     // different lengths.
     if (FLogging) return Show(QString::fromUtf8(kLoadWhileRunning));
-    FHasData = false;
+    ClearHasData();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return Show(QString("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));

@@ -181,6 +181,16 @@ void TZelvoLog::Append(const live::Sample& s, const std::atomic<bool>& stopReque
     if (!stopRequest.load()) FChannels.Append(s);
 }
 
+void TZelvoLog::MarkHasData(const std::atomic<bool>& stopRequest) {
+    std::lock_guard lock(FChannelLock);
+    if (!stopRequest.load()) FHasData = true;
+}
+
+void TZelvoLog::ClearHasData() {
+    std::lock_guard lock(FChannelLock);  // after a reader's MarkHasData in progress
+    FHasData = false;
+}
+
 void TZelvoLog::AppendFillers(const std::atomic<bool>& stopRequest) {
     const live::Sample filler = live::FillerSample();
     std::lock_guard lock(FChannelLock);

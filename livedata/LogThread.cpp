@@ -54,7 +54,7 @@ void TLogThread::Execute() {
             BroadcastMsg(&FOwner->FStopRecord);  // a converter that sends nothing: stop
             return;
         }
-        FOwner->FHasData = true;
+        FOwner->MarkHasData(TerminatedFlag());
         while (!StopRequested()) ReadFrame(state);
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));

@@ -182,9 +182,12 @@ public:
 private:
     friend class TLogThread;
 
-    // Both append nothing once the reader's stop request is set.
+    // The reader's changes: none once its stop request is set. Tested under the channel
+    // lock, so once Stop has returned, a load or the next start sees none of them.
     void Append(const live::Sample& s, const std::atomic<bool>& stopRequest);
     void AppendFillers(const std::atomic<bool>& stopRequest);
+    void MarkHasData(const std::atomic<bool>& stopRequest);
+    void ClearHasData();
     void ReaderEnded();
     void FailStart(const std::exception& e);
     void RefuseStart();

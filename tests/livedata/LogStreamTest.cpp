@@ -294,17 +294,10 @@ TEST_F(LogStream, MarkerAndCorrectionAreTakenPerFrame) {
     EXPECT_TRUE(WaitReaderEnded());
 }
 
-TEST_F(LogStream, ReaderAskedToStopAppendsNothingToALoadedLog) {
-    // The reader is stopped in the middle of a frame read and the user loads a log at once;
-    // the frame it then completes must not land among the file's samples.
-    script.FeedOnStart(Frames(3));
-    StartStream();
-    ASSERT_TRUE(WaitSamples(2));
-    script.Hold(true);
-    script.Feed(Frames(1));
-    ASSERT_TRUE(WaitFor([&] { return script.HoldingAReceive(); }));
-    StopStream();
-
+TEST_F(LogStream, ReaderAskedToStopChangesNothingOfALoadedLog) {
+    // The reader is stopped in the middle of a read and the user loads a log at once; what
+    // the reader then completes must neither land among the file's samples nor mark the
+    // file as a recording (which would take double taps as table edits).
     QTemporaryDir dir;
     const QString path = dir.filePath("run.log");
     {
@@ -313,13 +306,31 @@ TEST_F(LogStream, ReaderAskedToStopAppendsNothingToALoadedLog) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
-    log->LoadLog(path);
-    script.Hold(false);
-    ASSERT_TRUE(WaitReaderEnded());
-    log->WithChannels([](const Channels& c) {
-        EXPECT_EQ(c.Size(), 150u);
-        for (int ch = 0; ch < kChannelCount; ++ch)
-            EXPECT_EQ(c[ch].size(), ch == kIatCorr || ch == kEctCorr ? 0u : 150u) << ch;
-    });
-    EXPECT_TRUE(dialogs.Entries().empty());
+    struct Case { const char* name; bool inLivenessCheck; };
+    for (const Case c : {Case{"in its liveness check", true}, Case{"in a frame read", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.inLivenessCheck) {
+            script.HoldOnStart();
+            StartStream();
+        } else {
+            script.FeedOnStart(Frames(3));
+            StartStream();
+            ASSERT_TRUE(WaitSamples(2));
+            script.Hold(true);
+        }
+        script.Feed(Frames(1));
+        ASSERT_TRUE(WaitFor([&] { return script.HoldingAReceive(); }));
+        StopStream();
+
+        log->LoadLog(path);
+        script.Hold(false);
+        ASSERT_TRUE(WaitReaderEnded());
+        EXPECT_FALSE(log->FHasData);
+        log->WithChannels([](const Channels& ch) {
+            EXPECT_EQ(ch.Size(), 150u);
+            for (int k = 0; k < kChannelCount; ++k)
+                EXPECT_EQ(ch[k].size(), k == kIatCorr || k == kEctCorr ? 0u : 150u) << k;
+        });
+        EXPECT_TRUE(dialogs.Entries().empty());
+    }
 }
