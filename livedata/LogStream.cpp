@@ -123,7 +123,16 @@ void TZelvoLog::FailStart(const std::exception& e) {
     if (FLink) FLink->FStreamActive = false;
     FRxTx->ShowPortException(e);
     TLogControlMsg stop(msgLogStop);
-    FBroadcaster->Broadcast(&stop);
+    BroadcastStopAfterReport(&stop);
+}
+
+void TZelvoLog::BroadcastStopAfterReport(TBroadcastMsg* stop) {
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{FStopAfterReport};
+    FStopAfterReport = true;
+    FBroadcaster->Broadcast(stop);
 }
 
 void TZelvoLog::Stop() {
@@ -144,8 +153,10 @@ void TZelvoLog::Stop() {
     if (FTable && FTable->TransferRunning()) return;
     try {
         FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
-    } catch (const std::exception&) {
-        // A broken link streams nothing to us; the reader reports the break itself.
+    } catch (const std::exception& e) {
+        // A stopped reader reports nothing, so this is the user's only word of the break;
+        // unless the reader itself stops after reporting its error.
+        if (!FStopAfterReport) FRxTx->ShowPortException(e);
     }
 }
 

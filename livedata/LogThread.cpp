@@ -77,7 +77,7 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
                        TerminatedFlag());
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
-        BroadcastMsg(&FOwner->FStopRecord);
+        BroadcastMsg(&FOwner->FStopRecord, true);
         RequestStop();  // ends also when the stop message could not be delivered
     }
 }
@@ -106,12 +106,13 @@ void TLogThread::HandleLinkLoss(live::ReaderState& state) {
     state.failures = 0;
 }
 
-void TLogThread::BroadcastMsg(TBroadcastMsg* record) {
-    plat::Synchronize([this, record] {
+void TLogThread::BroadcastMsg(TBroadcastMsg* record, bool afterReport) {
+    plat::Synchronize([this, record, afterReport] {
         // Checked on the UI thread: a reader asked to stop (a new start may be running)
         // or a logger going away sends nothing.
         if (FOwner->FClosing.load() || StopRequested()) return;
-        FOwner->FBroadcaster->Broadcast(record);
+        if (afterReport) FOwner->BroadcastStopAfterReport(record);
+        else FOwner->FBroadcaster->Broadcast(record);
     });
 }
 

@@ -82,7 +82,8 @@ private:
     void HandleLinkLoss(live::ReaderState& state);
     // One receive holding the link-free flag; -1 when the stop came while waiting for it.
     int ReadLink(uint8_t* buffer, int count);
-    void BroadcastMsg(TBroadcastMsg* record);
+    // afterReport: the stop that follows the reader's own error text.
+    void BroadcastMsg(TBroadcastMsg* record, bool afterReport = false);
     void ShowError(const std::string& text);
 };
 
@@ -190,6 +191,8 @@ private:
     void ClearHasData();
     void ReaderEnded();
     void FailStart(const std::exception& e);
+    // The stop that follows an error already shown: a failed "fius" is not shown again.
+    void BroadcastStopAfterReport(TBroadcastMsg* stop);
     void RefuseStart();
     void DrawSeries(int32_t from, int32_t to, int32_t step);
     void BuildLegendButtons(QWidget* scrollBox);
@@ -199,6 +202,8 @@ private:
     std::atomic<int> FLiveReaders{0};
     // Set by the destructor: pending hand-overs of ending readers do nothing.
     std::atomic<bool> FClosing{false};
+    // UI thread: set while BroadcastStopAfterReport delivers its stop.
+    bool FStopAfterReport = false;
 
     mutable std::mutex FChannelLock;
     live::Channels FChannels;

@@ -216,6 +216,20 @@ TEST_F(LogStream, BrokenLinkAtTheLivenessCheckLeavesTheLoggerRunning) {
     StopStream();
 }
 
+TEST_F(LogStream, StopThatCannotSendIsReported) {
+    // The reader is asked to stop and reports nothing: the failed "fius" is the only word
+    // the user gets of the broken link.
+    script.FeedOnStart(Frames(5));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(4));
+    script.BreakSends();
+    StopStream();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Connection is broken"});
+    EXPECT_TRUE(log->FStopped);
+    EXPECT_TRUE(WaitReaderEnded());
+    EXPECT_EQ(dialogs.Texts().size(), 1);
+}
+
 TEST_F(LogStream, StartThatCannotSendIsReportedAndEndsAsAStop) {
     script.BreakSends();
     StartStream();
