@@ -49,6 +49,7 @@
 #include "platform/Thread.h"
 
 class QAbstractButton;
+class QIODevice;
 class QTimer;
 class QWidget;
 class TRXTX;
@@ -127,6 +128,8 @@ public:
     // ---- .log files ----------------------------------------------------------------------
     void SaveLog(const QString& name);
     void LoadLog(const QString& name);
+    // LoadLog's body, from an opened source (LoadLog's file; tests' failing sources).
+    void LoadLogFrom(QIODevice& in, const QString& name);
 
     // Runs f(const live::Channels&) under the channel lock (tests, benchmarks).
     template <class F>
