@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/common/FileCases.h"
 #include "tests/table/TableFixture.h"
 
 namespace {
@@ -109,6 +110,26 @@ TEST_F(TableFiles, AnEmptyFileLoadsTheDefaults) {
     EXPECT_EQ(table->FTabImage[10], 0);
     EXPECT_EQ(table->FTabImage[257], 5);
     EXPECT_EQ(table->FTabImage[263], 255);
+}
+
+TEST_F(TableFiles, WhatIsNotAFileIsRefusedAndLeavesTheTable) {
+    for (const auto& odd : testutil::NotRegularFiles(QDir(dir.path()), ".tab")) {
+        SCOPED_TRACE(odd.what);
+        testutil::FifoRelease release(Path("fifo.tab"));
+        dialogs.Clear();
+        table->FTabImage[10] = 9;
+        table->FTabImage[257] = 77;
+        const int history = table->HistoryCount();
+        table->LoadTabFile(odd.path, 1);
+        const QStringList texts = dialogs.Texts();
+        EXPECT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.size() == 1 && texts[0].startsWith("Cannot open file") &&
+                    texts[0].contains(odd.path))
+            << texts.join('|').toStdString();
+        EXPECT_EQ(table->FTabImage[10], 9);
+        EXPECT_EQ(table->FTabImage[257], 77);
+        EXPECT_EQ(table->HistoryCount(), history);
+    }
 }
 
 TEST_F(TableFiles, AFileThatCannotBeOpenedLeavesTheTable) {
