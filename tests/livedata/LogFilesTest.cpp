@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -228,6 +229,38 @@ TEST_F(LogFiles, TargetThatCannotBeReplacedIsReported) {
     EXPECT_EQ(dialogs.Texts(),
               QStringList{"Error: You don't have permissions to write files in this directory."});
     EXPECT_TRUE(log->FLogFileName.isEmpty());
+}
+
+TEST_F(LogFiles, SavesWhereTheOldFileIsInTheWay) {
+    testutil::Unprivileged user(dir.path());
+    testutil::BlockedSaves saves(QDir(dir.path()), ".log");
+    log->ReplaceChannels(MakeChannels(3));
+    const auto encoded = EncodeLog(MakeChannels(3), 0, 0);
+    const QByteArray expected(reinterpret_cast<const char*>(encoded.data()),
+                              static_cast<qsizetype>(encoded.size()));
+    for (const auto& c : saves.cases) {
+        SCOPED_TRACE(c.what);
+        const bool existed = QFileInfo::exists(c.path);
+        dialogs.Clear();
+        log->FLogFileName = "before";
+        log->SaveLog(c.path);
+        if (c.text) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{c.text});
+            EXPECT_EQ(log->FLogFileName, "before");
+            EXPECT_EQ(QFileInfo::exists(c.path), existed);
+            if (existed) {
+                EXPECT_EQ(saves.Read(c.path), saves.kOld);
+            }
+        } else {
+            EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join('|').toStdString();
+            EXPECT_EQ(saves.Read(c.path), expected);
+            EXPECT_TRUE(QFileInfo(c.path).isWritable()) << "written as a new file";
+            EXPECT_EQ(log->FLogFileName, c.path);
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"readonly.log"});
+    EXPECT_EQ(QDir(dir.filePath("locked")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.log"});
 }
 
 TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {
