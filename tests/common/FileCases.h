@@ -75,7 +75,11 @@ public:
         constexpr uid_t kNobody = 65534;
         if (::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0) return;
         // The saved ids stay 0, so that the destructor can come back.
-        active_ = ::setresgid(kNobody, kNobody, 0) == 0 && ::setresuid(kNobody, kNobody, 0) == 0;
+        if (::setresgid(kNobody, kNobody, 0) != 0) return;
+        active_ = ::setresuid(kNobody, kNobody, 0) == 0;
+        if (!active_) {
+            [[maybe_unused]] const int g = ::setresgid(0, 0, 0);
+        }
     }
     ~Unprivileged() {
         if (!active_) return;
