@@ -120,10 +120,15 @@ void TZelvoLog::SetupCharts(plat::Chart* chartLog, plat::Chart* chartO2, Table* 
 
 void TZelvoLog::BuildLegendButtons(QWidget* scrollBox) {
     if (!scrollBox) return;
+    // The buttons go into the scroll box's content, placed in the content's own frame, and
+    // the content is made large enough to hold them: wherever the panel sits, every button
+    // can be scrolled to and tapped.
     QWidget* content = scrollBox;
-    if (auto* area = qobject_cast<QScrollArea*>(scrollBox); area && area->widget())
+    if (auto* area = qobject_cast<QScrollArea*>(scrollBox)) {
+        if (!area->widget()) area->setWidget(new QWidget);
         content = area->widget();
-    const int x = scrollBox->x() + 5;
+    }
+    constexpr int kX = 5, kWidth = 70, kHeight = 25, kPitch = 33, kTop = 8;
     for (int k = 0; k <= kLogSeriesCount; ++k) {
         auto* b = new QToolButton(content);
         const bool markers = k == kLogSeriesCount;
@@ -132,12 +137,14 @@ void TZelvoLog::BuildLegendButtons(QWidget* scrollBox) {
         b->setProperty("styleLookup", "listitembutton");
         b->setCheckable(true);
         b->setChecked(!markers);
-        b->setGeometry(x, 33 * k + 8, 70, 25);
+        b->setGeometry(kX, kPitch * k + kTop, kWidth, kHeight);
         b->setVisible(markers || FChartLog->Series(k)->Active());
         connect(b, &QAbstractButton::clicked, this, [this, b] { LegendButtonClick(b); });
         FLegendButtons.push_back(b);
     }
-    content->setMinimumHeight(std::max(content->minimumHeight(), 33 * kLogSeriesCount + 8 + 25 + 8));
+    const QSize needed(kX + kWidth + kX, kPitch * kLogSeriesCount + kTop + kHeight + kTop);
+    content->setMinimumSize(content->minimumSize().expandedTo(needed));
+    content->resize(content->size().expandedTo(needed));
 }
 
 void TZelvoLog::LegendButtonClick(QAbstractButton* sender) {

@@ -5,6 +5,7 @@
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/core/LogCodec.h"
 #include "platform/Dialogs.h"
+#include "platform/SafeLoad.h"
 #include "platform/SafeSave.h"
 
 namespace {
@@ -53,30 +54,38 @@ void TZelvoLog::LoadLog(const QString& fileName) {
     // Samples of a running stream would mix with the file's and leave channels of
     // different lengths.
     if (FLogging) return Show(QString::fromUtf8(kLoadWhileRunning));
-    FHasData = false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Show(QString("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    ClearChannels();
-    if (file.size() > kMaxLogFileBytes)
-        return Show(QString("Log file \"%1\" is too large to load.").arg(fileName));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Show(QString("Error reading file \"%1\". %2").arg(fileName, file.errorString()));
-    file.close();
+    ClearHasData();
+    QFile file;
+    QString error;
+    if (!plat::OpenForLoad(file, fileName, error))
+        return Show(QString("Cannot open file \"%1\". %2").arg(fileName, error));
+    LoadLogFrom(file, fileName);
+}
 
+// Every check comes before the channels change: a file refused leaves the recording in
+// memory, which may not have been saved.
+void TZelvoLog::LoadLogFrom(QIODevice& in, const QString& fileName) {
+    const QString tooLarge = QString("Log file \"%1\" is too large to load.").arg(fileName);
+    if (in.size() > kMaxLogFileBytes) return Show(tooLarge);
+    plat::LoadedBytes read;
     live::LogDecodeResult r;
     try {
-        r = live::DecodeLog(reinterpret_cast<const uint8_t*>(data.constData()),
-                            static_cast<size_t>(data.size()));
+        read = plat::ReadAtMost(in, kMaxLogFileBytes);
+        if (read.tooLarge) return Show(tooLarge);  // grew while being read
+        r = live::DecodeLog(reinterpret_cast<const uint8_t*>(read.bytes.constData()),
+                            static_cast<size_t>(read.bytes.size()));
     } catch (const std::bad_alloc&) {
         return Show(QString("Not enough memory to load \"%1\".").arg(fileName));
     }
-    data.clear();
+    read.bytes.clear();
+    const QString readError =
+        QString("Error reading file \"%1\". %2").arg(fileName, read.error);
     using Status = live::LogDecodeResult::Status;
-    if (r.status == Status::TooShort) return;
-    if (r.status == Status::TooLarge)
-        return Show(QString("Log file \"%1\" is too large to load.").arg(fileName));
+    if (r.status == Status::TooLarge) return Show(tooLarge);
+    if (r.status == Status::TooShort) {
+        if (read.failed) return Show(readError);
+        return Show(QString("The file \"%1\" is too short to be a log file.").arg(fileName));
+    }
     FLogTpsMin = r.tpsMin;
     FLogTpsMax = r.tpsMax;
     int32_t n = 0;
@@ -85,6 +94,8 @@ void TZelvoLog::LoadLog(const QString& fileName) {
         FChannels = std::move(r.channels);
         n = static_cast<int32_t>(FChannels.Size());
     }
+    // A read error ends the load with the samples read before it in the channels.
+    if (read.failed) return Show(readError);
     FViewBegin = 0;
     FViewEnd = n - 20;
     UpdateScaleLabel(n - 20);

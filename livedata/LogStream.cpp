@@ -125,7 +125,16 @@ void TZelvoLog::FailStart(const std::exception& e) {
     if (FLink) FLink->FStreamActive = false;
     FRxTx->ShowPortException(e);
     TLogControlMsg stop(msgLogStop);
-    FBroadcaster->Broadcast(&stop);
+    BroadcastStopAfterReport(&stop);
+}
+
+void TZelvoLog::BroadcastStopAfterReport(TBroadcastMsg* stop) {
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{FStopAfterReport};
+    FStopAfterReport = true;
+    FBroadcaster->Broadcast(stop);
 }
 
 void TZelvoLog::Stop() {
@@ -147,8 +156,10 @@ void TZelvoLog::Stop() {
     if (!exchange) return;
     try {
         FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
-    } catch (const std::exception&) {
-        // A broken link streams nothing to us; the reader reports the break itself.
+    } catch (const std::exception& e) {
+        // A stopped reader reports nothing, so this is the user's only word of the break;
+        // unless the reader itself stops after reporting its error.
+        if (!FStopAfterReport) FRxTx->ShowPortException(e);
     }
 }
 
@@ -182,6 +193,16 @@ void TZelvoLog::SmoothMaf(int32_t from, int32_t to) {
 void TZelvoLog::Append(const live::Sample& s, const std::atomic<bool>& stopRequest) {
     std::lock_guard lock(FChannelLock);
     if (!stopRequest.load()) FChannels.Append(s);
+}
+
+void TZelvoLog::MarkHasData(const std::atomic<bool>& stopRequest) {
+    std::lock_guard lock(FChannelLock);
+    if (!stopRequest.load()) FHasData = true;
+}
+
+void TZelvoLog::ClearHasData() {
+    std::lock_guard lock(FChannelLock);  // after a reader's MarkHasData in progress
+    FHasData = false;
 }
 
 void TZelvoLog::AppendFillers(const std::atomic<bool>& stopRequest) {

@@ -54,7 +54,7 @@ void TLogThread::Execute() {
             BroadcastMsg(&FOwner->FStopRecord);  // a converter that sends nothing: stop
             return;
         }
-        FOwner->FHasData = true;
+        FOwner->MarkHasData(TerminatedFlag());
         while (!StopRequested()) ReadFrame(state);
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
@@ -77,18 +77,28 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
                        TerminatedFlag());
     } catch (const std::exception& e) {
         ShowError(ExceptionText(e));
-        BroadcastMsg(&FOwner->FStopRecord);
+        BroadcastMsg(&FOwner->FStopRecord, true);
         RequestStop();  // ends also when the stop message could not be delivered
     }
 }
 
 void TLogThread::HandleLinkLoss(live::ReaderState& state) {
-    // A short read after a stop is the stream ending as asked, not a lost link.
+    // A short read after a stop is the stream ending as asked, not a lost link. The flags
+    // and message 11 are set together on the UI thread, where a stop is made: a stop that
+    // comes first gets neither, since flags without the message would leave the window
+    // never searching again.
+    TLinkState* link = FOwner->FLink;
+    bool lost = false;
     if (!StopRequested()) {
-        TLinkState* link = FOwner->FLink;
-        link->FConnected = false;
-        link->FReconnectRequest = true;
-        BroadcastMsg(&FOwner->FLinkLostRecord);
+        plat::Synchronize([this, link, &lost] {
+            if (FOwner->FClosing.load() || StopRequested()) return;
+            link->FConnected = false;
+            link->FReconnectRequest = true;
+            lost = true;
+            FOwner->FBroadcaster->Broadcast(&FOwner->FLinkLostRecord);
+        });
+    }
+    if (lost) {
         FOwner->AppendFillers(TerminatedFlag());
         while (link->FStreamActive.load() && link->FReconnectRequest.load() && !StopRequested())
             if (!plat::Clock::SleepMs(20, &TerminatedFlag()) && plat::Clock::ShuttingDown()) break;
@@ -96,12 +106,13 @@ void TLogThread::HandleLinkLoss(live::ReaderState& state) {
     state.failures = 0;
 }
 
-void TLogThread::BroadcastMsg(TBroadcastMsg* record) {
-    plat::Synchronize([this, record] {
+void TLogThread::BroadcastMsg(TBroadcastMsg* record, bool afterReport) {
+    plat::Synchronize([this, record, afterReport] {
         // Checked on the UI thread: a reader asked to stop (a new start may be running)
         // or a logger going away sends nothing.
         if (FOwner->FClosing.load() || StopRequested()) return;
-        FOwner->FBroadcaster->Broadcast(record);
+        if (afterReport) FOwner->BroadcastStopAfterReport(record);
+        else FOwner->FBroadcaster->Broadcast(record);
     });
 }
 

@@ -18,8 +18,9 @@
 // - The reader state that outlives one reader (slow values, failure counter, last error
 //   text) belongs to the logger; a reader holds it for its whole run, so a new reader
 //   waits until an ending one has let go.
-// - A reader asked to stop sends no further message (no stop 4, no link loss 11) and
-//   appends no further sample.
+// - A reader asked to stop sends no further message (no stop 4, no link loss 11), sets
+//   no lost-link flags and appends no further sample. The lost-link flags and message 11
+//   are set in one UI step, so a stop made on the UI thread gets both or neither.
 // - The destructor asks every live reader to stop and waits for them (bounded), running
 //   their pending hand-overs meanwhile; no reader outlives the logger.
 //
@@ -48,6 +49,7 @@
 #include "platform/Thread.h"
 
 class QAbstractButton;
+class QIODevice;
 class QTimer;
 class QWidget;
 class TRXTX;
@@ -81,7 +83,8 @@ private:
     void HandleLinkLoss(live::ReaderState& state);
     // One receive holding the link-free flag; -1 when the stop came while waiting for it.
     int ReadLink(uint8_t* buffer, int count);
-    void BroadcastMsg(TBroadcastMsg* record);
+    // afterReport: the stop that follows the reader's own error text.
+    void BroadcastMsg(TBroadcastMsg* record, bool afterReport = false);
     void ShowError(const std::string& text);
 };
 
@@ -107,8 +110,9 @@ public:
     void SmoothMaf(int32_t from, int32_t to);
 
     // ---- log view ----------------------------------------------------------------------
-    // scrollBox: the log settings panel's scroll box (a QScrollArea, whose content widget
-    // then takes the buttons, or any widget).
+    // scrollBox: the log settings panel's scroll box (a QScrollArea, whose content widget,
+    // made when it has none, takes the buttons; or any widget). The content is enlarged to
+    // hold the column of buttons.
     void SetupCharts(plat::Chart* chartLog, plat::Chart* chartO2, Table* table,
                      QWidget* scrollBox);
     void UpdateScaleLabel(int32_t length);
@@ -124,6 +128,8 @@ public:
     // ---- .log files ----------------------------------------------------------------------
     void SaveLog(const QString& name);
     void LoadLog(const QString& name);
+    // LoadLog's body, from an opened source (LoadLog's file; tests' failing sources).
+    void LoadLogFrom(QIODevice& in, const QString& name);
 
     // Runs f(const live::Channels&) under the channel lock (tests, benchmarks).
     template <class F>
@@ -180,11 +186,16 @@ public:
 private:
     friend class TLogThread;
 
-    // Both append nothing once the reader's stop request is set.
+    // The reader's changes: none once its stop request is set. Tested under the channel
+    // lock, so once Stop has returned, a load or the next start sees none of them.
     void Append(const live::Sample& s, const std::atomic<bool>& stopRequest);
     void AppendFillers(const std::atomic<bool>& stopRequest);
+    void MarkHasData(const std::atomic<bool>& stopRequest);
+    void ClearHasData();
     void ReaderEnded();
     void FailStart(const std::exception& e);
+    // The stop that follows an error already shown: a failed "fius" is not shown again.
+    void BroadcastStopAfterReport(TBroadcastMsg* stop);
     void RefuseStart();
     void DrawSeries(int32_t from, int32_t to, int32_t step);
     void BuildLegendButtons(QWidget* scrollBox);
@@ -194,6 +205,8 @@ private:
     std::atomic<int> FLiveReaders{0};
     // Set by the destructor: pending hand-overs of ending readers do nothing.
     std::atomic<bool> FClosing{false};
+    // UI thread: set while BroadcastStopAfterReport delivers its stop.
+    bool FStopAfterReport = false;
 
     mutable std::mutex FChannelLock;
     live::Channels FChannels;

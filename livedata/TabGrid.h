@@ -17,6 +17,10 @@
 #include <istream>
 #include <ostream>
 
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+
 class TTabGrid {
 public:
     // Sizes the rows and columns to the widget and installs the cell painter.
@@ -40,6 +44,10 @@ public:
     void LoadFromStream(QIODevice& stream);
     void SaveToStream(std::ostream& stream);
     void LoadFromStream(std::istream& stream);
+
+    // The grid's cell painter, installed on the widget: label backgrounds at half opacity,
+    // the selection tinted, every text centred on one line.
+    static void DrawCell(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index);
 
     // Text of a cell ("" for one never written).
     QString CellText(int row, int col) const;

@@ -11,42 +11,47 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const int rows = index.model()->rowCount(), row = index.row(), col = index.column();
-        const bool lastRow = row == rows - 1;
-        QColor background, textColour(0xFF000000u);
-        int pointSize = 12;
-        if (col == 0 && !lastRow) {
-            background = QColor::fromRgba(0xFF960BC2u);
-            pointSize = 10;
-        } else if (lastRow && col > 0) {
-            background = QColor::fromRgba(0xFF6495EDu);
-            pointSize = 10;
-        } else if (lastRow && col == 0) {
-            background = QColor::fromRgba(0xFF808080u);
-            textColour = QColor::fromRgba(0xFF808080u);
-            pointSize = 0;  // unchanged
-        }
-        p->save();
-        if (background.isValid()) {
-            p->setOpacity(0.5);
-            p->fillRect(option.rect, background);
-            p->setOpacity(1.0);
-        }
-        if (option.state & QStyle::State_Selected) {
-            // The selection follows the reference in use.
-            QColor hl = option.palette.highlight().color();
-            hl.setAlpha(110);
-            p->fillRect(option.rect, hl);
-        }
-        QFont font = option.font;
-        if (pointSize > 0) font.setPointSize(pointSize);
-        p->setFont(font);
-        p->setPen(textColour);
-        p->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine,
-                    index.data(Qt::DisplayRole).toString());
-        p->restore();
+        DrawCell(p, option, index);
     }
 };
+
+void TTabGrid::DrawCell(QPainter* p, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) {
+    const int rows = index.model()->rowCount(), row = index.row(), col = index.column();
+    const bool lastRow = row == rows - 1;
+    QColor background, textColour(0xFF000000u);
+    int pointSize = 12;
+    if (col == 0 && !lastRow) {
+        background = QColor::fromRgba(0xFF960BC2u);
+        pointSize = 10;
+    } else if (lastRow && col > 0) {
+        background = QColor::fromRgba(0xFF6495EDu);
+        pointSize = 10;
+    } else if (lastRow && col == 0) {
+        background = QColor::fromRgba(0xFF808080u);
+        textColour = QColor::fromRgba(0xFF808080u);
+        pointSize = 0;  // unchanged
+    }
+    p->save();
+    if (background.isValid()) {
+        p->setOpacity(0.5);
+        p->fillRect(option.rect, background);
+        p->setOpacity(1.0);
+    }
+    if (option.state & QStyle::State_Selected) {
+        // The selection follows the reference in use.
+        QColor hl = option.palette.highlight().color();
+        hl.setAlpha(110);
+        p->fillRect(option.rect, hl);
+    }
+    QFont font = option.font;
+    if (pointSize > 0) font.setPointSize(pointSize);
+    p->setFont(font);
+    p->setPen(textColour);
+    p->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine,
+                index.data(Qt::DisplayRole).toString());
+    p->restore();
+}
 
 TTabGrid::TTabGrid(QTableWidget* grid) : FGrid(grid) {
     const int rows = FGrid->rowCount(), cols = FGrid->columnCount();

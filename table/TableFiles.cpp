@@ -9,6 +9,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/SafeLoad.h"
 #include "platform/SafeSave.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "table/core/TabFile.h"
@@ -52,10 +53,11 @@ void Table::SaveTabFile(const QString& path, int32_t table) {
 }
 
 void Table::LoadTabFile(const QString& path, int32_t table) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        plat::Dialogs::ShowMessage(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    // Only a regular file: a FIFO would hold the UI thread in open, a device is no table.
+    QFile file;
+    QString error;
+    if (!plat::OpenForLoad(file, path, error)) {
+        plat::Dialogs::ShowMessage(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
         return;
     }
     try {

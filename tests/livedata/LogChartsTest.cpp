@@ -71,7 +71,7 @@ TEST_F(LogCharts, SetupBuildsSeriesButtonsAndAxes) {
     for (int k = 0; k < 13; ++k) {
         EXPECT_EQ(Button(k)->text(), logTitles[k]);
         EXPECT_TRUE(Button(k)->isChecked());
-        EXPECT_EQ(Button(k)->geometry(), QRect(box.x() + 5, 33 * k + 8, 70, 25));
+        EXPECT_EQ(Button(k)->geometry(), QRect(5, 33 * k + 8, 70, 25));
     }
     EXPECT_EQ(Button(13)->text(), "*****");
     EXPECT_FALSE(Button(13)->isChecked());
@@ -155,6 +155,47 @@ TEST_F(LogCharts, LegendButtons) {
     EXPECT_FALSE(chartO2.Series(1)->PointsVisible());
     Button(13)->click();
     EXPECT_FALSE(S(0)->PointsVisible());
+}
+
+TEST_F(LogCharts, LegendButtonsCanBeReachedWhereverTheSettingsPanelIs) {
+    // The panel as the form may build it: a scroll box anywhere in the window, with a plain
+    // content widget, without one, or a plain widget in place of the scroll box.
+    enum Kind { PlainContent, NoContent, PlainWidget };
+    struct Case { const char* name; Kind kind; int x; };
+    const Case cases[] = {{"content, x 0", PlainContent, 0},
+                          {"content, x 300", PlainContent, 300},
+                          {"no content, x 300", NoContent, 300},
+                          {"plain widget, x 300", PlainWidget, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(600, 600);
+        QWidget* panel = nullptr;
+        QScrollArea* area = nullptr;
+        if (c.kind == PlainWidget) {
+            panel = new QWidget(&window);
+        } else {
+            area = new QScrollArea(&window);
+            if (c.kind == PlainContent) area->setWidget(new QWidget);
+            panel = area;
+        }
+        panel->setGeometry(c.x, 10, 120, 200);  // shorter than the column of buttons
+        plat::Chart cl, co;
+        TZelvoBroadcaster other;
+        TZelvoLog view(nullptr, grid.get(), rxtx.get(), &other, &link);
+        view.SetupCharts(&cl, &co, nullptr, panel);
+        window.show();
+        testutil::Pump(10);
+        ASSERT_EQ(view.FLegendButtons.size(), 14u);
+        for (int k = 0; k < 14; ++k) {
+            SCOPED_TRACE(k);
+            QAbstractButton* b = view.FLegendButtons[static_cast<size_t>(k)];
+            if (area) area->ensureWidgetVisible(b);
+            testutil::Pump(1);
+            const QPoint centre = b->mapTo(&window, b->rect().center());
+            EXPECT_EQ(window.childAt(centre), b);  // a tap there lands on the button
+        }
+    }
 }
 
 TEST_F(LogCharts, DoubleTapWritesTheTableCell) {

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "livedata/core/LogCodec.h"
+#include "tests/common/FileCases.h"
 #include "tests/livedata/LogFixture.h"
 
 using namespace live;
@@ -125,15 +128,6 @@ TEST_F(LogFiles, OlderFormsAndTruncatedRecords) {
     EXPECT_TRUE(dialogs.Entries().empty());
 }
 
-TEST_F(LogFiles, ShortFileEmptiesTheChannelsSilently) {
-    log->ReplaceChannels(MakeChannels(10));
-    Write(Path("short.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 1, 0, 0, 0});  // 14 bytes
-    log->LoadLog(Path("short.log"));
-    EXPECT_EQ(log->SampleCount(), 0u);
-    EXPECT_TRUE(dialogs.Entries().empty());
-    EXPECT_TRUE(log->FLogFileName.isEmpty());
-}
-
 TEST_F(LogFiles, MissingFileKeepsTheChannels) {
     log->ReplaceChannels(MakeChannels(10));
     log->LoadLog(Path("none.log"));
@@ -142,15 +136,76 @@ TEST_F(LogFiles, MissingFileKeepsTheChannels) {
     EXPECT_EQ(log->SampleCount(), 10u);
 }
 
-TEST_F(LogFiles, HugeFileGivesItsMessage) {
-    QFile f(Path("huge.log"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));  // sparse: no disk used
-    f.close();
-    log->LoadLog(Path("huge.log"));
+TEST_F(LogFiles, RefusedFilesKeepTheRecording) {
+    // Each refusal is told and leaves the unsaved recording in memory as it was.
+    {
+        QFile f(Path("huge.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));  // sparse: no disk used
+    }
+    Write(Path("short.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 1, 0, 0, 0});  // 14 bytes
+    struct Case { const char* what; QString path; const char* text; };
+    std::vector<Case> cases = {{"too large", Path("huge.log"), "too large"},
+                               {"shorter than a header", Path("short.log"), "too short"}};
+    for (const auto& odd : testutil::NotRegularFiles(QDir(dir.path()), ".log"))
+        cases.push_back({odd.what, odd.path, "Cannot open file"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::FifoRelease release(Path("fifo.log"));
+        dialogs.Clear();
+        log->ReplaceChannels(MakeChannels(10));
+        log->FLogFileName = "recorded";
+        log->LoadLog(c.path);
+        const QStringList texts = dialogs.Texts();
+        EXPECT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.size() == 1 && texts[0].contains(c.text) && texts[0].contains(c.path))
+            << texts.join('|').toStdString();
+        EXPECT_EQ(log->SampleCount(), 10u);
+        EXPECT_EQ(log->FLogFileName, "recorded");
+    }
+}
+
+TEST_F(LogFiles, ALinkToALogLoadsIt) {
+    Write(Path("real.log"), EncodeLog(MakeChannels(30), 0, 255));
+    ASSERT_TRUE(QFile::link(Path("real.log"), Path("link.log")));
+    log->LoadLog(Path("link.log"));
+    EXPECT_EQ(log->SampleCount(), 30u);
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
+TEST_F(LogFiles, AReadErrorKeepsTheSamplesReadSoFar) {
+    // A source whose reads fail after 40 records and part of the 41st.
+    class FailingSource : public QIODevice {
+    public:
+        FailingSource(QByteArray data, qint64 failAt) : data_(std::move(data)), failAt_(failAt) {}
+        qint64 size() const override { return data_.size(); }
+    protected:
+        qint64 readData(char* out, qint64 max) override {
+            if (pos() >= failAt_) {
+                setErrorString("Input/output error");
+                return -1;
+            }
+            const qint64 n = std::min(max, failAt_ - pos());
+            std::memcpy(out, data_.constData() + pos(), static_cast<size_t>(n));
+            return n;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+    private:
+        QByteArray data_;
+        qint64 failAt_;
+    };
+    const auto bytes = EncodeLog(Recording(100), 7, 200);
+    FailingSource source(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<qsizetype>(bytes.size())),
+                         15 + 40 * 15 + 7);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    log->ReplaceChannels(MakeChannels(10));
+    log->LoadLogFrom(source, "bad.log");
     ASSERT_EQ(dialogs.Texts().size(), 1);
-    EXPECT_TRUE(dialogs.Texts()[0].contains("too large"));
-    EXPECT_EQ(log->SampleCount(), 0u);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("Input/output error"));
+    EXPECT_EQ(log->SampleCount(), 40u);
+    EXPECT_EQ(log->FLogTpsMin, 7);
+    EXPECT_TRUE(log->FLogFileName.isEmpty()) << "the load did not complete";
 }
 
 TEST_F(LogFiles, LoadIsRefusedWhileTheStreamRuns) {
@@ -174,6 +229,38 @@ TEST_F(LogFiles, TargetThatCannotBeReplacedIsReported) {
     EXPECT_EQ(dialogs.Texts(),
               QStringList{"Error: You don't have permissions to write files in this directory."});
     EXPECT_TRUE(log->FLogFileName.isEmpty());
+}
+
+TEST_F(LogFiles, SavesWhereTheOldFileIsInTheWay) {
+    testutil::Unprivileged user(dir.path());
+    testutil::BlockedSaves saves(QDir(dir.path()), ".log");
+    log->ReplaceChannels(MakeChannels(3));
+    const auto encoded = EncodeLog(MakeChannels(3), 0, 0);
+    const QByteArray expected(reinterpret_cast<const char*>(encoded.data()),
+                              static_cast<qsizetype>(encoded.size()));
+    for (const auto& c : saves.cases) {
+        SCOPED_TRACE(c.what);
+        const bool existed = QFileInfo::exists(c.path);
+        dialogs.Clear();
+        log->FLogFileName = "before";
+        log->SaveLog(c.path);
+        if (c.text) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{c.text});
+            EXPECT_EQ(log->FLogFileName, "before");
+            EXPECT_EQ(QFileInfo::exists(c.path), existed);
+            if (existed) {
+                EXPECT_EQ(saves.Read(c.path), saves.kOld);
+            }
+        } else {
+            EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join('|').toStdString();
+            EXPECT_EQ(saves.Read(c.path), expected);
+            EXPECT_TRUE(QFileInfo(c.path).isWritable()) << "written as a new file";
+            EXPECT_EQ(log->FLogFileName, c.path);
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"readonly.log"});
+    EXPECT_EQ(QDir(dir.filePath("locked")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.log"});
 }
 
 TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {

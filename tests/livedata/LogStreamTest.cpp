@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <utility>
 
 #include "livedata/core/LogCodec.h"
 #include "livedata/core/O2.h"
@@ -118,6 +120,33 @@ TEST_F(LogStream, LinkLossGivesFillersAndResumesAfterTheReconnection) {
     EXPECT_TRUE(WaitReaderEnded());
 }
 
+TEST_F(LogStream, StopJustBeforeTheLinkLossReachesTheWindow) {
+    // The user's stop lands on the UI thread right before the reader's link-loss hand-over
+    // runs. The lost-link flags and message 11 must go together: with the flags set and no
+    // message the window would never search for the converter again.
+    script.FeedOnStart(Frames(21));
+    script.FeedOnStart({1, 2, 3, 4});  // a frame cut short: the link is lost
+    StartStream();
+    ASSERT_TRUE(WaitSamples(20));
+    struct StopFirst : QObject {
+        std::function<void()> stop;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (stop && o == QCoreApplication::instance() && e->type() == QEvent::MetaCall)
+                std::exchange(stop, nullptr)();
+            return false;
+        }
+    } filter;
+    filter.stop = [this] { StopStream(); };
+    QCoreApplication::instance()->installEventFilter(&filter);
+    ASSERT_TRUE(WaitFor([&] { return !filter.stop; })) << "no hand-over came";
+    ASSERT_TRUE(WaitReaderEnded());
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    EXPECT_EQ(rec.Count(msgConnectionLost), 0u);
+    EXPECT_TRUE(link.FConnected);
+    EXPECT_FALSE(link.FReconnectRequest);
+    EXPECT_EQ(log->SampleCount(), 20u) << "no fillers after the stop";
+}
+
 TEST_F(LogStream, TwoHundredBadFramesAreALostLink) {
     script.FeedOnStart(Frames(1));
     script.FeedOnStart(std::vector<uint8_t>(200 * 11 + 10, 0));
@@ -185,6 +214,20 @@ TEST_F(LogStream, BrokenLinkAtTheLivenessCheckLeavesTheLoggerRunning) {
     EXPECT_EQ(rec.Count(msgLogStop), 0u);
     EXPECT_FALSE(log->FStopped) << "only the user stops it";
     StopStream();
+}
+
+TEST_F(LogStream, StopThatCannotSendIsReported) {
+    // The reader is asked to stop and reports nothing: the failed "fius" is the only word
+    // the user gets of the broken link.
+    script.FeedOnStart(Frames(5));
+    StartStream();
+    ASSERT_TRUE(WaitSamples(4));
+    script.BreakSends();
+    StopStream();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Connection is broken"});
+    EXPECT_TRUE(log->FStopped);
+    EXPECT_TRUE(WaitReaderEnded());
+    EXPECT_EQ(dialogs.Texts().size(), 1);
 }
 
 TEST_F(LogStream, StartThatCannotSendIsReportedAndEndsAsAStop) {
@@ -293,17 +336,10 @@ TEST_F(LogStream, MarkerAndCorrectionAreTakenPerFrame) {
     EXPECT_TRUE(WaitReaderEnded());
 }
 
-TEST_F(LogStream, ReaderAskedToStopAppendsNothingToALoadedLog) {
-    // The reader is stopped in the middle of a frame read and the user loads a log at once;
-    // the frame it then completes must not land among the file's samples.
-    script.FeedOnStart(Frames(3));
-    StartStream();
-    ASSERT_TRUE(WaitSamples(2));
-    script.Hold(true);
-    script.Feed(Frames(1));
-    ASSERT_TRUE(WaitFor([&] { return script.HoldingAReceive(); }));
-    StopStream();
-
+TEST_F(LogStream, ReaderAskedToStopChangesNothingOfALoadedLog) {
+    // The reader is stopped in the middle of a read and the user loads a log at once; what
+    // the reader then completes must neither land among the file's samples nor mark the
+    // file as a recording (which would take double taps as table edits).
     QTemporaryDir dir;
     const QString path = dir.filePath("run.log");
     {
@@ -312,13 +348,31 @@ TEST_F(LogStream, ReaderAskedToStopAppendsNothingToALoadedLog) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
-    log->LoadLog(path);
-    script.Hold(false);
-    ASSERT_TRUE(WaitReaderEnded());
-    log->WithChannels([](const Channels& c) {
-        EXPECT_EQ(c.Size(), 150u);
-        for (int ch = 0; ch < kChannelCount; ++ch)
-            EXPECT_EQ(c[ch].size(), ch == kIatCorr || ch == kEctCorr ? 0u : 150u) << ch;
-    });
-    EXPECT_TRUE(dialogs.Entries().empty());
+    struct Case { const char* name; bool inLivenessCheck; };
+    for (const Case c : {Case{"in its liveness check", true}, Case{"in a frame read", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.inLivenessCheck) {
+            script.HoldOnStart();
+            StartStream();
+        } else {
+            script.FeedOnStart(Frames(3));
+            StartStream();
+            ASSERT_TRUE(WaitSamples(2));
+            script.Hold(true);
+        }
+        script.Feed(Frames(1));
+        ASSERT_TRUE(WaitFor([&] { return script.HoldingAReceive(); }));
+        StopStream();
+
+        log->LoadLog(path);
+        script.Hold(false);
+        ASSERT_TRUE(WaitReaderEnded());
+        EXPECT_FALSE(log->FHasData);
+        log->WithChannels([](const Channels& ch) {
+            EXPECT_EQ(ch.Size(), 150u);
+            for (int k = 0; k < kChannelCount; ++k)
+                EXPECT_EQ(ch[k].size(), k == kIatCorr || k == kEctCorr ? 0u : 150u) << k;
+        });
+        EXPECT_TRUE(dialogs.Entries().empty());
+    }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/ByteLink.h"
@@ -36,6 +37,9 @@ public:
     // While held, a receive that has waited out its time-out stays inside until released,
     // then serves what is there: a reader parked in the middle of a frame read.
     void Hold(bool on) { held_ = on; plat::Clock::Wake(); }
+    // Hold(true) once the next "fiusfiul" has been written: the purge before it still
+    // works, the reader's first receive is held.
+    void HoldOnStart() { holdOnStart_ = true; }
     // A peer that never falls silent: every receive brings one byte after 100 ms.
     void NeverSilent(bool on = true) { neverSilent_ = on; }
     bool HoldingAReceive() const { return holding_.load() > 0; }
@@ -59,6 +63,7 @@ public:
         std::lock_guard lock(mutex_);
         writes_.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
         if (writes_.back() == "fiusfiul" && breakOnStart_) broken_ = true;
+        if (writes_.back() == "fiusfiul" && std::exchange(holdOnStart_, false)) held_ = true;
         if (writes_.back() == "fiusfiul") {
             in_.insert(in_.end(), onStart_.begin(), onStart_.end());
             onStart_.clear();
@@ -102,6 +107,7 @@ private:
     std::atomic<bool> held_{false};
     std::atomic<int> holding_{0};
     bool breakOnStart_ = false;
+    bool holdOnStart_ = false;
     std::atomic<bool> neverSilent_{false};
 };
 

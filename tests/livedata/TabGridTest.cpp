@@ -136,15 +136,23 @@ TEST_F(TabGridTest, PaintsLabelBackgroundsAtHalfOpacity) {
         {99, 0, 0xFF808080, true},  // corner
         {10, 5, 0xFFFFFFFF, false}, // reference cell: no background
     };
-    for (const auto& c : cases) {
+    // Paints one cell with DrawCell itself, or with the painter installed on the widget.
+    auto paint = [&](int row, int col, bool installed) {
         QImage image(50, 20, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter p(&image);
         QStyleOptionViewItem opt;
         opt.rect = image.rect();
         opt.font = widget.font();
-        widget.itemDelegate()->paint(&p, opt, widget.model()->index(c.row, c.col));
+        const QModelIndex index = widget.model()->index(row, col);
+        if (installed) widget.itemDelegate()->paint(&p, opt, index);
+        else TTabGrid::DrawCell(&p, opt, index);
         p.end();
+        return image;
+    };
+    for (const auto& c : cases) {
+        const QImage image = paint(c.row, c.col, false);
+        EXPECT_EQ(paint(c.row, c.col, true), image) << "the grid paints with DrawCell";
         QColor got = image.pixelColor(1, 1);
         QColor full = QColor::fromRgba(c.full);
         auto half = [](int v) { return (v + 255) / 2; };

@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "tests/common/FileCases.h"
 #include "tests/table/TableFixture.h"
 
 namespace {
@@ -60,21 +62,56 @@ TEST_F(TableFiles, ASaveThatFailsKeepsTheOldFile) {
 }
 
 TEST_F(TableFiles, AWriteErrorKeepsTheOldFile) {
+    testutil::Unprivileged user(dir.path());
     const QByteArray old(392, '\x07');
-    Write(Path("keep.tab"), old);
-    {
-        testutil::FileSizeLimit limit(100);  // the 392-byte write fails
-        table->SaveTabFile(Path("keep.tab"), 1);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only old file" : "writable old file");
+        QFile::remove(Path("keep.tab"));
+        Write(Path("keep.tab"), old);
+        if (readOnly) QFile::setPermissions(Path("keep.tab"), QFile::ReadOwner);
+        dialogs.Clear();
+        {
+            testutil::FileSizeLimit limit(100);  // the 392-byte write fails
+            table->SaveTabFile(Path("keep.tab"), 1);
+        }
+        ASSERT_EQ(dialogs.Entries().size(), 1u);
+        EXPECT_EQ(Read(Path("keep.tab")), old);
+        EXPECT_EQ(Entries(), QStringList{"keep.tab"});
     }
-    ASSERT_EQ(dialogs.Entries().size(), 1u);
-    EXPECT_EQ(Read(Path("keep.tab")), old);
-    EXPECT_EQ(Entries(), QStringList{"keep.tab"});
 }
 
 TEST_F(TableFiles, AFolderThatCannotTakeTheFileIsReported) {
     table->SaveTabFile(Path("missing/t.tab"), 1);
     EXPECT_EQ(dialogs.Texts(),
               QStringList{"Error: You don't have permissions to write files in this directory."});
+}
+
+TEST_F(TableFiles, SavesWhereTheOldFileIsInTheWay) {
+    testutil::Unprivileged user(dir.path());
+    testutil::BlockedSaves saves(QDir(dir.path()), ".tab");
+    table->FTabImage[5] = 0xAB;
+    for (const auto& c : saves.cases) {
+        SCOPED_TRACE(c.what);
+        const bool existed = QFileInfo::exists(c.path);
+        dialogs.Clear();
+        table->SaveTabFile(c.path, 1);
+        if (c.text) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{c.text});
+            EXPECT_EQ(QFileInfo::exists(c.path), existed);
+            if (existed) {
+                EXPECT_EQ(Read(c.path), saves.kOld);
+            }
+        } else {
+            EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join('|').toStdString();
+            const QByteArray bytes = Read(c.path);
+            EXPECT_EQ(bytes.size(), 392);
+            EXPECT_EQ(bytes.size() > 5 ? uint8_t(bytes[5]) : 0, 0xAB);
+            EXPECT_TRUE(QFileInfo(c.path).isWritable()) << "written as a new file";
+        }
+    }
+    EXPECT_EQ(Entries(), QStringList{"readonly.tab"});
+    EXPECT_EQ(QDir(dir.filePath("locked")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.tab"});
 }
 
 TEST_F(TableFiles, LoadingAShortFileShowsItsSettingsAndRestartsTheHistory) {
@@ -109,6 +146,26 @@ TEST_F(TableFiles, AnEmptyFileLoadsTheDefaults) {
     EXPECT_EQ(table->FTabImage[10], 0);
     EXPECT_EQ(table->FTabImage[257], 5);
     EXPECT_EQ(table->FTabImage[263], 255);
+}
+
+TEST_F(TableFiles, WhatIsNotAFileIsRefusedAndLeavesTheTable) {
+    for (const auto& odd : testutil::NotRegularFiles(QDir(dir.path()), ".tab")) {
+        SCOPED_TRACE(odd.what);
+        testutil::FifoRelease release(Path("fifo.tab"));
+        dialogs.Clear();
+        table->FTabImage[10] = 9;
+        table->FTabImage[257] = 77;
+        const int history = table->HistoryCount();
+        table->LoadTabFile(odd.path, 1);
+        const QStringList texts = dialogs.Texts();
+        EXPECT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.size() == 1 && texts[0].startsWith("Cannot open file") &&
+                    texts[0].contains(odd.path))
+            << texts.join('|').toStdString();
+        EXPECT_EQ(table->FTabImage[10], 9);
+        EXPECT_EQ(table->FTabImage[257], 77);
+        EXPECT_EQ(table->HistoryCount(), history);
+    }
 }
 
 TEST_F(TableFiles, AFileThatCannotBeOpenedLeavesTheTable) {
