@@ -140,6 +140,8 @@ struct FailureCase {
     size_t sends;  // blocks the converter took before the update gave up
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FirmwareFailure : public FirmwareUpdate,
                         public ::testing::WithParamInterface<FailureCase> {};
 
