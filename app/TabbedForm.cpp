@@ -44,7 +44,9 @@ TTabbedForm::~TTabbedForm() {
     if (TabbedForm == this) TabbedForm = nullptr;
 }
 
-void TTabbedForm::Dispatch(TBroadcastMsg&) {}
+void TTabbedForm::Dispatch(TBroadcastMsg& msg) {
+    if (msg.MsgID == msgFileChosen) FileChosen(static_cast<TFileChosenMsg&>(msg));
+}
 
 // The language table and the program-state codec are wired on here.
 void TTabbedForm::SetLanguage(int) {}

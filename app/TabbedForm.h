@@ -7,6 +7,8 @@
 //   TabbedFormTable.cpp       the table page's buttons
 //   TabbedFormSwitches.cpp    the idle-switch and WOT-switch panels, the O2 sensor settings
 //   TabbedFormViews.cpp       the chart view controls (gestures, zoom, the O2 chart)
+//   TabbedFormFiles.cpp       the open and save buttons, save-all, the file browser's answer
+//   TabbedFormFirmware.cpp    the firmware update
 //
 // Every control keeps its own name as its object name and its member name, so tests find
 // it by name. The pages are the tabs of MTabControl: 0 Bluetooth, 1 table, 2 log,
@@ -56,6 +58,9 @@ class QHBoxLayout;
 class QGridLayout;
 namespace plat {
 class Chart;
+}
+namespace appcore {
+struct FirmwareImage;
 }
 
 // The gesture ids of the chart handlers.
@@ -350,6 +355,26 @@ public:
     TapRect* FwUpd_rect;
     TapRect* TabReset_rect;
     FormAnimation* TabReset_ani;
+
+    // ---- file commands and the firmware update (TabbedFormFiles.cpp, TabbedFormFirmware.cpp)
+    // Links the file browser to the form: its broadcaster, data folder and language.
+    void ConnectFileForm(TFile_frm* fileForm);
+    // The four open and save buttons (told apart by their Tag) and their animations.
+    void TabOpen_rectClick(TapRect* sender);
+    void TabOpen_aniFinish(FormAnimation* sender);
+    void SaveAll_rectClick();
+    void SaveAll_aniFinish();
+    void FwUpd_rectClick();
+    void UpdateFirmware(const QString& path);
+private:
+    enum class FirmwareOutcome { NotStarted, Updated, NoResponse, CrcError };
+    void ConnectFiles();
+    void FileChosen(const TFileChosenMsg& msg);
+    void ShowFileForm(const QString& ext, bool save);
+    FirmwareOutcome SendFirmware(const appcore::FirmwareImage& image);
+    bool DashboardRunning() const;
+    // The start/stop button's stop, for the exchanges that begin with it.
+    void StopDashboardForExchange();
 
 protected:
     void showEvent(QShowEvent* e) override;

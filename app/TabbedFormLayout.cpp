@@ -107,6 +107,7 @@ void TTabbedForm::BuildControls() {
     ConnectTable();
     ConnectSwitches();
     ConnectViews();
+    ConnectFiles();
     FBuilt = true;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <exception>
 
+#include "app/FileForm.h"
 #include "app/TabbedForm.h"
 #include "link/bluetooth/bluez/Bluez.h"
 #include "platform/Clock.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<TTabbedForm> form;
         try {
             form = std::make_unique<TTabbedForm>(bt::bluez::CreateAdapter);
+            // The file browser after the main form; a child window of it, so it goes with it.
+            File_frm = new TFile_frm(form.get());
+            form->ConnectFileForm(File_frm);
             form->setWindowTitle("MAF Converter Companion");
             form->show();
             rc = app.exec();

@@ -24,7 +24,10 @@ TEST_F(FormTest, PrivateStateAfterCreateIsTheFirstStartState) {
                     static_cast<void*>(Access::TableOf(f)), static_cast<void*>(Access::Log(f))})
         EXPECT_NE(p, nullptr);
     EXPECT_EQ(TabbedForm, &f);
-    EXPECT_EQ(File_frm, nullptr);  // the file browser form comes later
+    // The file browser comes after the form (made by the program main, here the fixture),
+    // as a window of it.
+    ASSERT_NE(File_frm, nullptr);
+    EXPECT_EQ(File_frm->parentWidget(), &f);
 }
 
 TEST_F(FormTest, DefaultsOfAFirstStart) {

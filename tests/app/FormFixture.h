@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/FileForm.h"
 #include "app/TabbedForm.h"
 #include "link/RXTX.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
@@ -28,6 +29,7 @@ struct FormTestAccess {
     static uint8_t Language(TTabbedForm& f) { return f.FLanguage; }
     static TBTMethod* Link(TTabbedForm& f) { return f.FBTMethod; }
     static QString DataDir(TTabbedForm& f) { return f.FDataDir; }
+    static void SetDataDir(TTabbedForm& f, const QString& dir) { f.FDataDir = dir; }
     static uint8_t TpsMinPoint(TTabbedForm& f) { return f.FTpsMinPoint; }
     static uint8_t TpsMaxPoint(TTabbedForm& f) { return f.FTpsMaxPoint; }
     static uint8_t KickDownPoint(TTabbedForm& f) { return f.FKickDownPoint; }
@@ -51,6 +53,9 @@ protected:
         converter.Start();
         world->AddConverter("Converter", kConverterAddress, &converter);
         form = std::make_unique<TTabbedForm>(world->Factory());
+        // As the program main: the file browser after the main form, linked to it.
+        File_frm = new TFile_frm(form.get());
+        form->ConnectFileForm(File_frm);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
         table = FormTestAccess::TableOf(*form);
