@@ -46,11 +46,6 @@ TTabbedForm::~TTabbedForm() {
 
 void TTabbedForm::Dispatch(TBroadcastMsg&) {}
 
-// The language table and the program-state codec are wired on here.
-void TTabbedForm::SetLanguage(int) {}
-bool TTabbedForm::LoadProgramState(const QString&) { return false; }
-void TTabbedForm::SaveProgramState(const QString&) {}
-
 void TTabbedForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!FShown) {

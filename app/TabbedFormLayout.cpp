@@ -107,6 +107,7 @@ void TTabbedForm::BuildControls() {
     ConnectTable();
     ConnectSwitches();
     ConnectViews();
+    ConnectLanguage();
     FBuilt = true;
 }
 

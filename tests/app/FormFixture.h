@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/TabbedForm.h"
+#include "app/core/ProgramState.h"
 #include "link/RXTX.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
@@ -47,6 +50,12 @@ protected:
     explicit FormTest(double speed = 50) : speed_(speed) {}
 
     void SetUp() override {
+        // config.cfg lives in the current folder: each test starts in its own empty one
+        // (a first start), and what the form saves there goes with it.
+        ASSERT_TRUE(folder.isValid());
+        savedFolder_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        PrepareFolder();
         plat::Clock::SetSpeed(speed_);
         converter.Start();
         world->AddConverter("Converter", kConverterAddress, &converter);
@@ -54,13 +63,20 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
         table = FormTestAccess::TableOf(*form);
+        // A first start reports the missing file; nothing else is expected here.
+        if (dialogs.Texts() == QStringList{QString::fromUtf8(appcore::kLoadFileNotExist)})
+            dialogs.Clear();
     }
+
+    // Runs in the test's folder before the form is made (a config.cfg to start with).
+    virtual void PrepareFolder() {}
 
     void TearDown() override {
         form.reset();
         converter.Stop();
         EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
         plat::Clock::SetSpeed(1);
+        QDir::setCurrent(savedFolder_);
     }
 
     // Connects over the simulated link and hands the transport to the table, as the link
@@ -82,6 +98,8 @@ protected:
     static void Tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
     double speed_;
+    QTemporaryDir folder;
+    QString savedFolder_;
     plat::DialogRecorder dialogs;
     sim::ConverterSim converter;
     std::shared_ptr<bt::sim::SimWorld> world = std::make_shared<bt::sim::SimWorld>();
