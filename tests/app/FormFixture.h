@@ -39,6 +39,11 @@ struct FormTestAccess {
     static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
     static Table* TableOf(TTabbedForm& f) { return f.FTable; }
     static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
+    // Language and program state: the fields a state file sets.
+    static uint8_t& LanguageField(TTabbedForm& f) { return f.FLanguage; }
+    static uint8_t& TpsMinPointField(TTabbedForm& f) { return f.FTpsMinPoint; }
+    static uint8_t& TpsMaxPointField(TTabbedForm& f) { return f.FTpsMaxPoint; }
+    static uint8_t& KickDownPointField(TTabbedForm& f) { return f.FKickDownPoint; }
 };
 
 namespace formtest {
