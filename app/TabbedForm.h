@@ -2,6 +2,8 @@
 //   TabbedForm.cpp            construction, destruction, the globals
 //   TabbedFormLayout*.cpp     the five pages, the page bar, the toast and the overlays
 //   TabbedFormStartup.cpp     the object graph (create, show, close)
+//   TabbedFormLanguage.cpp    the language switch and the language button
+//   TabbedFormState.cpp       config.cfg (load, save) and the defaults of a start without it
 //   TabbedFormToasts.cpp      the two toasts
 //   TabbedFormPanels.cpp      the slide panels and the about button
 //   TabbedFormTable.cpp       the table page's buttons
