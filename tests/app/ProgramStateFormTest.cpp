@@ -2,6 +2,7 @@
 // applies to them in file order (their change handlers running), short files, and a save
 // that fails without losing the old file. Each test runs in its own empty current folder.
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/core/ProgramState.h"
 #include "livedata/core/Int32Stream.h"
@@ -225,6 +226,17 @@ TEST_F(ProgramStateForm, FailedSaveKeepsTheOldFile) {
         << dialogs.Texts()[0].toStdString();
     EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{kFile})
         << "no half-written file is left beside it";
+}
+
+// What cannot be replaced is reported with the text for an old file that cannot go, and
+// stays as it was.
+TEST_F(ProgramStateForm, SaveOverADirectoryLeavesItAndSaysSo) {
+    ASSERT_TRUE(QDir().mkdir(kFile));
+    form->SaveProgramState(kFile);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromUtf8(appcore::kSaveError1)});
+    EXPECT_TRUE(QFileInfo(kFile).isDir());
+    EXPECT_EQ(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kFile});
 }
 
 // A file that ends after the grid block: what was read stays, the defaults replace the
