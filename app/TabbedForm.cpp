@@ -48,11 +48,6 @@ void TTabbedForm::Dispatch(TBroadcastMsg& msg) {
     if (msg.MsgID == msgFileChosen) FileChosen(static_cast<TFileChosenMsg&>(msg));
 }
 
-// The language table and the program-state codec are wired on here.
-void TTabbedForm::SetLanguage(int) {}
-bool TTabbedForm::LoadProgramState(const QString&) { return false; }
-void TTabbedForm::SaveProgramState(const QString&) {}
-
 void TTabbedForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!FShown) {

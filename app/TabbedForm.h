@@ -2,6 +2,8 @@
 //   TabbedForm.cpp            construction, destruction, the globals
 //   TabbedFormLayout*.cpp     the five pages, the page bar, the toast and the overlays
 //   TabbedFormStartup.cpp     the object graph (create, show, close)
+//   TabbedFormLanguage.cpp    the language switch and the language button
+//   TabbedFormState.cpp       config.cfg (load, save) and the defaults of a start without it
 //   TabbedFormToasts.cpp      the two toasts
 //   TabbedFormPanels.cpp      the slide panels and the about button
 //   TabbedFormTable.cpp       the table page's buttons
@@ -90,10 +92,19 @@ public:
     void ShowToast(const QString& text);
     void ToastAnimationFinish();
 
-    // ---- language and program state (wired onto the text table and the state codec) ----
+    // ---- language and program state (TabbedFormLanguage.cpp, TabbedFormState.cpp) ----
+    // language: 1 English, anything else Russian.
     void SetLanguage(int language);
+    void Lang_txtClick();
+    void LangAnimationFinish();
+    // config.cfg: load applies each field through its control in file order and returns
+    // false on a missing or short file (the fields read stay); save writes beside the old
+    // file and replaces it only when complete.
     bool LoadProgramState(const QString& fileName);
     void SaveProgramState(const QString& fileName);
+    // What a start without a complete state file applies: Russian, the current folder as
+    // data folder, the O2 grid defaults, the TPS range 0..255.
+    void ApplyDefaults();
 
     // ---- the page bar --------------------------------------------------------------------
     void BTTabSel_rectClick(TapRect* sender);
@@ -400,6 +411,13 @@ private:
     void ConnectTable();
     void ConnectSwitches();
     void ConnectViews();
+    // Language and program state.
+    void ConnectLanguage();
+    void SetMainFormTexts(uint8_t language);
+    void SetMessageTexts(uint8_t language);
+    void SetSoundFolder(uint8_t language);
+    void SetHotKeysText(uint8_t language);
+    void ShowTpsRange();
 
     // Start-up and shutdown (TabbedFormStartup.cpp).
     void FormCreate();

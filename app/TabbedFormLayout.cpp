@@ -108,6 +108,7 @@ void TTabbedForm::BuildControls() {
     ConnectSwitches();
     ConnectViews();
     ConnectFiles();
+    ConnectLanguage();
     FBuilt = true;
 }
 

@@ -1,5 +1,4 @@
 // The form's create, show and close handlers: the object graph and its first state.
-#include <QDir>
 
 #include "app/TabbedForm.h"
 #include "app/widgets/Opacity.h"
@@ -55,12 +54,7 @@ void TTabbedForm::FormCreate() {
             Lang_txt->setText(FLanguage == 1 ? QStringLiteral("En") : QStringLiteral("Ru"));
             SetLanguage(FLanguage == 1 ? 1 : 0);
         } else {
-            FLanguage = 0;
-            SetLanguage(0);
-            FDataDir = QDir::currentPath();
-            FTabGrid->FillDefaults(25, 6500, 100);
-            FTabGrid->FTpsMin = 0;
-            FTabGrid->FTpsMax = 255;
+            ApplyDefaults();
         }
     } catch (const plat::Exception& e) {
         plat::Dialogs::ShowMessage(QString::fromStdString(e.Message()));

@@ -6,8 +6,6 @@
 #include "app/TabbedForm.h"
 #include "app/widgets/Opacity.h"
 
-QString DefaultsText = QString::fromUtf8("Значения по умолчанию");
-
 void TTabbedForm::ShowToastHold(const QString& text) {
     ToastLayout->show();
     ToastLayout->raise();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/FileForm.h"
 #include "app/TabbedForm.h"
+#include "app/core/ProgramState.h"
 #include "link/RXTX.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
@@ -38,6 +41,11 @@ struct FormTestAccess {
     static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
     static Table* TableOf(TTabbedForm& f) { return f.FTable; }
     static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
+    // Language and program state: the fields a state file sets.
+    static uint8_t& LanguageField(TTabbedForm& f) { return f.FLanguage; }
+    static uint8_t& TpsMinPointField(TTabbedForm& f) { return f.FTpsMinPoint; }
+    static uint8_t& TpsMaxPointField(TTabbedForm& f) { return f.FTpsMaxPoint; }
+    static uint8_t& KickDownPointField(TTabbedForm& f) { return f.FKickDownPoint; }
 };
 
 namespace formtest {
@@ -49,6 +57,12 @@ protected:
     explicit FormTest(double speed = 50) : speed_(speed) {}
 
     void SetUp() override {
+        // config.cfg lives in the current folder: each test starts in its own empty one
+        // (a first start), and what the form saves there goes with it.
+        ASSERT_TRUE(folder.isValid());
+        savedFolder_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        PrepareFolder();
         plat::Clock::SetSpeed(speed_);
         converter.Start();
         world->AddConverter("Converter", kConverterAddress, &converter);
@@ -59,13 +73,20 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
         table = FormTestAccess::TableOf(*form);
+        // A first start reports the missing file; nothing else is expected here.
+        if (dialogs.Texts() == QStringList{QString::fromUtf8(appcore::kLoadFileNotExist)})
+            dialogs.Clear();
     }
+
+    // Runs in the test's folder before the form is made (a config.cfg to start with).
+    virtual void PrepareFolder() {}
 
     void TearDown() override {
         form.reset();
         converter.Stop();
         EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
         plat::Clock::SetSpeed(1);
+        QDir::setCurrent(savedFolder_);
     }
 
     // Connects over the simulated link and hands the transport to the table, as the link
@@ -87,6 +108,8 @@ protected:
     static void Tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
     double speed_;
+    QTemporaryDir folder;
+    QString savedFolder_;
     plat::DialogRecorder dialogs;
     sim::ConverterSim converter;
     std::shared_ptr<bt::sim::SimWorld> world = std::make_shared<bt::sim::SimWorld>();

@@ -1,6 +1,7 @@
 // Saves a picture of each of the main form's five pages (and of its panels) to the folder
-// given as the first argument, for looking at the layout. Run under a display server, e.g.
-//   xvfb-run -s '-screen 0 1024x768x24' build/tests/app/form_screenshots shots/
+// given as the first argument, for looking at the layout; a second argument "en" takes them
+// in English. Run under a display server, e.g.
+//   xvfb-run -s '-screen 0 1024x768x24' build/tests/app/form_screenshots shots/ [en]
 // The form runs over the simulated Bluetooth backend; nothing is connected.
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
         auto world = std::make_shared<bt::sim::SimWorld>();
         TTabbedForm form(world->Factory());
         form.show();
+        if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("en")) {
+            form.LangAnimationFinish();  // the language button's switch
+            form.ToastAnimationFinish();
+        }
         for (int i = 0; i < 5; ++i) {
             QWidget* page = form.MTabControl->widget(i);
             std::printf("page %d minimum %dx%d\n", i, page->minimumSizeHint().width(),
