@@ -7,6 +7,7 @@
 //   TabbedFormTable.cpp       the table page's buttons
 //   TabbedFormSwitches.cpp    the idle-switch and WOT-switch panels, the O2 sensor settings
 //   TabbedFormViews.cpp       the chart view controls (gestures, zoom, the O2 chart)
+//   TabbedFormLink.cpp        the link watchdog, the page bar and the converter commands
 //
 // Every control keeps its own name as its object name and its member name, so tests find
 // it by name. The pages are the tabs of MTabControl: 0 Bluetooth, 1 table, 2 log,
@@ -90,8 +91,22 @@ public:
     bool LoadProgramState(const QString& fileName);
     void SaveProgramState(const QString& fileName);
 
-    // ---- the page bar --------------------------------------------------------------------
+    // ---- link watchdog, page bar and converter commands (TabbedFormLink.cpp) ------------
+    // The dashboard runs while its start picture is hidden.
+    bool DashboardRunning() const;
+    void TimerBTTimer();
     void BTTabSel_rectClick(TapRect* sender);
+    void BTTabSel_aniFinish(FormAnimation* sender);
+    void ReadTab_rectClick(TapRect* sender);
+    void ReadTab_aniFinish(FormAnimation* sender);
+    void StartStop_rectClick();
+    void TabReset_rectClick();
+    void TabReset_aniFinish();
+    void Calibrate_btnClick(QPushButton* sender);
+    void DashAutoRectClick();
+    // The O2 reference for a volts item of the TPS setup ("4.8" -> 245.76), in the
+    // single precision the value is held in.
+    static float O2RefForVolts(const QString& item);
 
     // ---- slide panels and the about button -------------------------------------------
     void TabMore_rectClick();
@@ -375,6 +390,7 @@ private:
     void ConnectTable();
     void ConnectSwitches();
     void ConnectViews();
+    void ConnectLink();
 
     // Start-up and shutdown (TabbedFormStartup.cpp).
     void FormCreate();
@@ -402,6 +418,9 @@ private:
     TZelvoBroadcaster* FBroadcaster = nullptr;
     Table* FTable = nullptr;
     TZelvoLog* FLog = nullptr;
+
+    // The link watchdog: the no-connection signal is given once between two connections.
+    bool BadSoundArmed = true;
 
     TBTMethod::AdapterFactory FAdapterFactory;
     int FOffsetO2DialPos = 0;  // the offset dial's position at its last change
