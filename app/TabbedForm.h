@@ -11,6 +11,7 @@
 //   TabbedFormViews.cpp       the chart view controls (gestures, zoom, the O2 chart)
 //   TabbedFormFiles.cpp       the open and save buttons, save-all, the file browser's answer
 //   TabbedFormFirmware.cpp    the firmware update
+//   TabbedFormLink.cpp        the link watchdog, the page bar and the converter commands
 //
 // Every control keeps its own name as its object name and its member name, so tests find
 // it by name. The pages are the tabs of MTabControl: 0 Bluetooth, 1 table, 2 log,
@@ -106,8 +107,22 @@ public:
     // data folder, the O2 grid defaults, the TPS range 0..255.
     void ApplyDefaults();
 
-    // ---- the page bar --------------------------------------------------------------------
+    // ---- link watchdog, page bar and converter commands (TabbedFormLink.cpp) ------------
+    // The dashboard runs while its start picture is hidden.
+    bool DashboardRunning() const;
+    void TimerBTTimer();
     void BTTabSel_rectClick(TapRect* sender);
+    void BTTabSel_aniFinish(FormAnimation* sender);
+    void ReadTab_rectClick(TapRect* sender);
+    void ReadTab_aniFinish(FormAnimation* sender);
+    void StartStop_rectClick();
+    void TabReset_rectClick();
+    void TabReset_aniFinish();
+    void Calibrate_btnClick(QPushButton* sender);
+    void DashAutoRectClick();
+    // The O2 reference for a volts item of the TPS setup ("4.8" -> 245.76), in the
+    // single precision the value is held in.
+    static float O2RefForVolts(const QString& item);
 
     // ---- slide panels and the about button -------------------------------------------
     void TabMore_rectClick();
@@ -383,9 +398,6 @@ private:
     void FileChosen(const TFileChosenMsg& msg);
     void ShowFileForm(const QString& ext, bool save);
     FirmwareOutcome SendFirmware(const appcore::FirmwareImage& image);
-    bool DashboardRunning() const;
-    // The start/stop button's stop, for the exchanges that begin with it.
-    void StopDashboardForExchange();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -418,6 +430,7 @@ private:
     void SetSoundFolder(uint8_t language);
     void SetHotKeysText(uint8_t language);
     void ShowTpsRange();
+    void ConnectLink();
 
     // Start-up and shutdown (TabbedFormStartup.cpp).
     void FormCreate();
@@ -445,6 +458,9 @@ private:
     TZelvoBroadcaster* FBroadcaster = nullptr;
     Table* FTable = nullptr;
     TZelvoLog* FLog = nullptr;
+
+    // The link watchdog: the no-connection signal is given once between two connections.
+    bool BadSoundArmed = true;
 
     TBTMethod::AdapterFactory FAdapterFactory;
     int FOffsetO2DialPos = 0;  // the offset dial's position at its last change

@@ -10,17 +10,13 @@
 #include "link/RXTX.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "platform/Clock.h"
+#include "platform/CommonTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Rounding.h"
 
 namespace {
 
-const char* const kNotConnected = "Converter is not connected";
 const char* const kFileNotFound = "Error: File  not found.\n";
-// The table's own text for a transfer that holds the converter.
-const char* const kWaitingForTransfer =
-    "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
-    "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
 const char* const kKeepsSending =
     "The converter does not stop sending; the firmware was not sent.\n\n"
     "Конвертер не прекращает передачу; прошивка не отправлена.";
@@ -56,22 +52,9 @@ void TTabbedForm::FwUpd_rectClick() {
     File_frm->ShowOpenDialog(QStringLiteral("enc"));
 }
 
-bool TTabbedForm::DashboardRunning() const { return Start_img->isHidden() && !Stop_img->isHidden(); }
-
-// The start/stop button's stop, done here until the button's own handler is the one place.
-void TTabbedForm::StopDashboardForExchange() {
-    FBTMethod->FStreamActive = false;
-    Start_img->show();
-    Stop_img->hide();
-    GStart_img->show();
-    GStop_img->hide();
-    DashEngineTemp_ani->Stop();
-    FLog->Stop();
-}
-
 void TTabbedForm::UpdateFirmware(const QString& path) {
     if (FRxTx->FConnected.load() == 0) {
-        plat::Dialogs::ShowMessage(U(kNotConnected));
+        plat::Dialogs::ShowMessage(U(texts::kNotConnected));
         return;
     }
     QFile file(path);
@@ -93,16 +76,16 @@ void TTabbedForm::UpdateFirmware(const QString& path) {
     // A table transfer owns the converter: its bytes and ours must not mix. Asked before
     // the dashboard is stopped, so a refused update changes nothing.
     if (FRxTx->ExclusiveHeld()) {
-        plat::Dialogs::ShowMessage(U(kWaitingForTransfer));
+        plat::Dialogs::ShowMessage(U(texts::kWaitingForTransfer));
         return;
     }
-    if (DashboardRunning()) StopDashboardForExchange();
+    if (DashboardRunning()) StartStop_rectClick();
 
     // Held for the whole update: no other sender puts bytes between the blocks (not even
     // a handler run inside a toast), and no other reader takes the acknowledgements.
     TRXTX::TExclusive exchange = FRxTx->TryExclusive(TExchange::FirmwareUpdate);
     if (!exchange) {
-        plat::Dialogs::ShowMessage(U(kWaitingForTransfer));
+        plat::Dialogs::ShowMessage(U(texts::kWaitingForTransfer));
         return;
     }
     // The live reader, asked to stop, lets go after the frame it is reading.

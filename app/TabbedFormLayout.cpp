@@ -109,6 +109,7 @@ void TTabbedForm::BuildControls() {
     ConnectViews();
     ConnectFiles();
     ConnectLanguage();
+    ConnectLink();
     FBuilt = true;
 }
 
@@ -145,17 +146,6 @@ void TTabbedForm::BuildPageBar() {
         ++tag;
     }
     LogTabSel_rect->hide();  // the log page is reached from the table page's charts
-}
-
-// A plain page switch for now; the bar's animations come with its full handler.
-void TTabbedForm::BTTabSel_rectClick(TapRect* sender) {
-    const int tag = sender->Tag();
-    if (tag < 0 || tag > 4) {
-        ShowToast(QStringLiteral("Error:BTTabSel_rectClick something wrong!"));
-        return;
-    }
-    MTabControl->setCurrentIndex(tag);
-    if (tag == 3) FlashDashboardIcons();
 }
 
 void TTabbedForm::BuildToast() {

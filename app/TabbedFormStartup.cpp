@@ -5,6 +5,7 @@
 #include "link/RXTX.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/TabGrid.h"
+#include "platform/Clock.h"
 #include "platform/CommonTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -74,10 +75,14 @@ void TTabbedForm::FormShow() {
     PlaceOverlays();
 }
 
-// Stopping a running dashboard comes with the converter commands; the tasks are cancelled
-// and the state saved in every case.
+// A running dashboard is stopped first; the pause gives the live reader time to see its
+// stop request (nothing waits for it to end). The state is saved in every case.
 void TTabbedForm::FormClose() {
     try {
+        if (DashboardRunning()) {
+            StartStop_rectClick();
+            plat::Clock::SleepMs(500);
+        }
         FBTMethod->CancelTasks();
     } catch (const plat::Exception& e) {
         plat::Dialogs::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +

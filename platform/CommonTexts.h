@@ -19,6 +19,13 @@ inline constexpr const char* kLogAxisTime = "Время";
 inline constexpr const char* kTableAxisOutput = "Выход конв.";
 inline constexpr const char* kTableAxisSensor = "Датчик/Sensor";
 
+// Every command to the converter refuses with this while the link is down.
+inline constexpr const char* kNotConnected = "Converter is not connected";
+// A table transfer holds the converter: every transfer or command refused meanwhile says so.
+inline constexpr const char* kWaitingForTransfer =
+    "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
+    "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
+
 // The program-state file, opened by its bare name in the current folder.
 inline constexpr const char* kStateFileName = "config.cfg";
 

@@ -5,16 +5,13 @@
 #include "link/Protocol.h"
 #include "link/RXTX.h"
 #include "platform/Dialogs.h"
+#include "platform/CommonTexts.h"
 #include "platform/Exceptions.h"
 #include "table/TableTransferThreads.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
 namespace {
 
-const char* const kNotConnected = "Converter is not connected";
-const char* const kWaitingForLogger =
-    "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
-    "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
 const char* const kNotSentDuringWrite =
     "The table is being written to the converter; changes made meanwhile are not sent.\n"
     "Please repeat them after the write.\n\n"
@@ -44,7 +41,7 @@ void Table::StartTransfer(TExchange kind) {
     // reader does not read the link beside it, from start to end.
     TRXTX::TExclusive exchange = FRxTx->TryExclusive(kind);
     if (!exchange || !FRxTx->TryTakeLink()) {
-        plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
+        plat::Dialogs::ShowMessage(QString::fromUtf8(texts::kWaitingForTransfer));
         return;
     }
     try {
@@ -58,7 +55,7 @@ void Table::StartTransfer(TExchange kind) {
 
 void Table::ReadFromConverter() {
     if (!Connected()) {
-        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
+        plat::Dialogs::ShowMessage(QString::fromUtf8(texts::kNotConnected));
         return;
     }
     StartTransfer<TReadTabFromConverterThread>(TExchange::TableRead);
@@ -66,7 +63,7 @@ void Table::ReadFromConverter() {
 
 void Table::WriteToConverter() {
     if (!Connected()) {
-        plat::Dialogs::ShowMessage(QString::fromUtf8(kNotConnected));
+        plat::Dialogs::ShowMessage(QString::fromUtf8(texts::kNotConnected));
         return;
     }
     StartTransfer<TWriteTabToConverterThread>(TExchange::TableWrite);

@@ -82,7 +82,9 @@ TEST_F(FormTest, PageBarSwitchesPages) {
                  {form->BTTabSel_rect, form->TabItem1}};
     for (const Case& c : cases) {
         Tap(c.button);
-        EXPECT_EQ(form->MTabControl->currentWidget(), c.page) << c.button->objectName().toStdString();
+        EXPECT_TRUE(testutil::PumpUntil(
+            [&] { return form->MTabControl->currentWidget() == c.page; }, 60000))
+            << c.button->objectName().toStdString();
     }
 }
 

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormTest, DashboardPageFlashesTheIconsWithoutOpeningAPanel) {
-    Tap(form->DashTabSel_rect);
+    // The end of the page bar's animation shows the page.
+    form->BTTabSel_aniFinish(form->DashTabSel_ani);
     ASSERT_EQ(form->MTabControl->currentWidget(), form->TabItem4);
     for (FormAnimation* a : {form->CorrSetup_ani, form->Ox_ani, form->Throttle_ani}) {
         EXPECT_TRUE(a->Running()) << a->objectName().toStdString();
