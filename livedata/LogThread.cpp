@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string ExceptionText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e)) return fe->Message();
-    if (auto* te = dynamic_cast<const plat::TextError*>(&e)) return te->Text();
-    return e.what();
-}
-
 // Holds the link-free flag for one receive.
 struct LinkHold {
     TRXTX* rxtx;
@@ -57,9 +51,9 @@ void TLogThread::Execute() {
         FOwner->FHasData = true;
         while (!StopRequested()) ReadFrame(state);
     } catch (const std::exception& e) {
-        ShowError(ExceptionText(e));
+        ShowError(plat::ErrorText(e));
     } catch (...) {
-        ShowError("Unknown exception");
+        ShowError(plat::ErrorText(std::current_exception()));
     }
 }
 
@@ -76,7 +70,7 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
                                          FOwner->FCorrection.load(), FO2SensorType),
                        TerminatedFlag());
     } catch (const std::exception& e) {
-        ShowError(ExceptionText(e));
+        ShowError(plat::ErrorText(e));
         BroadcastMsg(&FOwner->FStopRecord);
         RequestStop();  // ends also when the stop message could not be delivered
     }

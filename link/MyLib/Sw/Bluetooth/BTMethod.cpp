@@ -13,23 +13,13 @@ struct TBTMethod::UiGate {
     std::atomic<bool> open{true};
 };
 
-namespace {
-
-QString ExceptionText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
-        return QString::fromStdString(fe->Message());
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
 TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
     : QObject(owner), FBroadcaster(broadcaster), FUiGate(std::make_shared<UiGate>()) {
     try {
         if (factory) FBluetooth = factory();
         if (FBluetooth) FBluetooth->Enable();
     } catch (const std::exception& e) {
-        ShowMessageOnUi(ExceptionText(e));
+        ShowMessageOnUi(QString::fromStdString(plat::ErrorText(e)));
     }
 }
 
@@ -63,7 +53,7 @@ std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
         FPairedDevices = list;
         return list;
     } catch (const std::exception& e) {
-        ShowMessageOnUi(ExceptionText(e));
+        ShowMessageOnUi(QString::fromStdString(plat::ErrorText(e)));
         return nullptr;
     }
 }

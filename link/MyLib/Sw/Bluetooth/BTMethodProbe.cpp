@@ -16,12 +16,6 @@ const QString kAdvice = QString::fromUtf8(
     "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n"
     " Please check power supply of the device or  try to restart Bluetooth adater");
 
-QString MessageOf(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
-        return QString::fromStdString(fe->Message());
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 QString TBTMethod::UuidText(const bt::Uuid& uuid) {
@@ -43,7 +37,7 @@ bool TBTMethod::TryConnectServices(int32_t index) {
         FServices = device->GetServices();
     } catch (const std::exception& e) {
         if (Cancelled()) return false;
-        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") + MessageOf(e) + kAdvice;
+        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") + QString::fromStdString(plat::ErrorText(e)) + kAdvice;
         SendStatus();
         Pause(5000);
         return false;
@@ -64,7 +58,7 @@ bool TBTMethod::TryConnectServices(int32_t index) {
         } catch (const std::exception& e) {
             if (!Cancelled()) {
                 FStatusLog += QString::fromUtf8("\n ConnectionToAddress_exception:\n ") +
-                              MessageOf(e) + kAdvice;
+                              QString::fromStdString(plat::ErrorText(e)) + kAdvice;
                 SendStatus();
                 Pause(5000);
             }
