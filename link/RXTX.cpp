@@ -99,16 +99,29 @@ bool TRXTX::Purge() {
     return true;
 }
 
-bool TRXTX::TakeLink(const std::atomic<bool>* cancel) {
+TRXTX::TLinkHold TRXTX::TakeLink(const std::atomic<bool>* cancel) {
     for (;;) {
-        if (TryTakeLink()) return true;
-        if (!plat::Clock::SleepMs(1, cancel)) return false;
+        if (TLinkHold hold = TryTakeLink()) return hold;
+        if (!plat::Clock::SleepMs(1, cancel)) return {};
     }
 }
 
-bool TRXTX::TryTakeLink() {
+TRXTX::TLinkHold TRXTX::TryTakeLink() {
     bool expected = true;
-    return FLinkFree.compare_exchange_strong(expected, false);
+    if (!FLinkFree.compare_exchange_strong(expected, false)) return {};
+    return TLinkHold(this);
+}
+
+TRXTX::TLinkHold& TRXTX::TLinkHold::operator=(TLinkHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FRxTx = std::exchange(other.FRxTx, nullptr);
+    }
+    return *this;
+}
+
+void TRXTX::TLinkHold::Release() {
+    if (TRXTX* rxtx = std::exchange(FRxTx, nullptr)) rxtx->FLinkFree.store(true);
 }
 
 void TRXTX::ShowPortException(const std::exception& e) {

@@ -16,7 +16,8 @@
 // the holder changes.
 //
 // FLinkFree: true while no reader holds the receive side. TakeLink() waits until it is
-// true and sets it false in one atomic step, sleeping between checks.
+// true and sets it false in one atomic step, sleeping between checks; the reader holds the
+// returned TLinkHold for as long as it reads, and the flag is free again when that goes.
 // FConnected: the main form's copy of the link's connected flag; senders test it first.
 //
 // ShowPortException and ShowLinkError are UI-thread only.
@@ -73,10 +74,29 @@ public:
     void ShowPortException(const std::exception& e);
     void ShowLinkError(const std::string& kind, const int32_t counts[2]);
 
-    // The link-free flag.
-    bool TakeLink(const std::atomic<bool>* cancel = nullptr);
-    bool TryTakeLink();
-    void ReleaseLink() { FLinkFree.store(true); }
+    // The link-free flag, held from TakeLink or TryTakeLink until Release or destruction.
+    // Movable, so a transfer thread can take over the flag its starter took.
+    class TLinkHold {
+    public:
+        TLinkHold() = default;
+        TLinkHold(TLinkHold&& other) noexcept : FRxTx(std::exchange(other.FRxTx, nullptr)) {}
+        TLinkHold& operator=(TLinkHold&& other) noexcept;
+        TLinkHold(const TLinkHold&) = delete;
+        TLinkHold& operator=(const TLinkHold&) = delete;
+        ~TLinkHold() { Release(); }
+
+        explicit operator bool() const { return FRxTx != nullptr; }
+        void Release();
+
+    private:
+        friend class TRXTX;
+        explicit TLinkHold(TRXTX* rxtx) : FRxTx(rxtx) {}
+        TRXTX* FRxTx = nullptr;
+    };
+    // Empty when cancelled (or shutting down) before the flag came free.
+    TLinkHold TakeLink(const std::atomic<bool>* cancel = nullptr);
+    // Empty when another reader holds the flag.
+    TLinkHold TryTakeLink();
 
     // The lease on the converter: held from TryExclusive until Release or destruction.
     // Movable, so a transfer thread can take over the lease its starter took.

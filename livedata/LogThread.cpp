@@ -11,12 +11,6 @@
 
 namespace {
 
-// Holds the link-free flag for one receive.
-struct LinkHold {
-    TRXTX* rxtx;
-    ~LinkHold() { rxtx->ReleaseLink(); }
-};
-
 }  // namespace
 
 TLogThread::TLogThread(int32_t o2SensorType, TZelvoLog* owner)
@@ -25,8 +19,8 @@ TLogThread::TLogThread(int32_t o2SensorType, TZelvoLog* owner)
 TLogThread::~TLogThread() = default;
 
 int TLogThread::ReadLink(uint8_t* buffer, int count) {
-    if (!FOwner->FRxTx->TakeLink(&TerminatedFlag())) return -1;
-    LinkHold hold{FOwner->FRxTx};
+    TRXTX::TLinkHold hold = FOwner->FRxTx->TakeLink(&TerminatedFlag());
+    if (!hold) return -1;
     return FOwner->FRxTx->Receive(buffer, count);
 }
 

@@ -43,17 +43,13 @@ void Table::StartTransfer(TExchange kind) {
     // A transfer owns the converter, and holds the link-free flag so that the live-data
     // reader does not read the link beside it, from start to end.
     TRXTX::TExclusive exchange = FRxTx->TryExclusive(kind);
-    if (!exchange || !FRxTx->TryTakeLink()) {
+    TRXTX::TLinkHold link = exchange ? FRxTx->TryTakeLink() : TRXTX::TLinkHold();
+    if (!link) {
         plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
         return;
     }
-    try {
-        TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage,
-                                             std::move(exchange)));
-    } catch (...) {
-        FRxTx->ReleaseLink();  // the thread never ran, so it cannot give the link back
-        throw;
-    }
+    TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage,
+                                         std::move(exchange), std::move(link)));
 }
 
 void Table::ReadFromConverter() {

@@ -18,13 +18,14 @@ const char* const kNeverSilent =
 
 TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                                            TextCallback onProgress, TextCallback onMessage,
-                                           TRXTX::TExclusive exchange)
+                                           TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
     : FRxTx(rxtx),
       FTable(table),
       FAlive(std::move(alive)),
       FOnProgress(std::move(onProgress)),
       FOnMessage(std::move(onMessage)),
-      FExchange(std::move(exchange)) {}
+      FExchange(std::move(exchange)),
+      FLink(std::move(link)) {}
 
 void TTableTransferThread::Execute() {
     struct End {
@@ -56,10 +57,7 @@ void TTableTransferThread::Execute() {
 
 void TTableTransferThread::EndExchange() {
     FExchange.Release();
-    if (FLinkHeld) {
-        FLinkHeld = false;
-        FRxTx->ReleaseLink();
-    }
+    FLink.Release();
 }
 
 void TTableTransferThread::ShowFailureBox() {

@@ -32,7 +32,7 @@ protected:
     using TextCallback = std::function<void(const QString&)>;
     TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                          TextCallback onProgress, TextCallback onMessage,
-                         TRXTX::TExclusive exchange);
+                         TRXTX::TExclusive exchange, TRXTX::TLinkHold link);
     ~TTableTransferThread() override = default;
 
     // Runs the transfer, ends the exchange and reports its end ("OK", or the failure).
@@ -68,16 +68,16 @@ protected:
     TextCallback FOnMessage;
     QString FFailureBox;
     TRXTX::TExclusive FExchange;
-    bool FLinkHeld = true;
+    TRXTX::TLinkHold FLink;
 };
 
 class TReadTabFromConverterThread : public TTableTransferThread {
 public:
     TReadTabFromConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                                 TextCallback onProgress, TextCallback onMessage,
-                                TRXTX::TExclusive exchange)
+                                TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
         : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
-                               std::move(onMessage), std::move(exchange)) {}
+                               std::move(onMessage), std::move(exchange), std::move(link)) {}
 
 protected:
     bool Transfer() override;
@@ -90,9 +90,9 @@ class TWriteTabToConverterThread : public TTableTransferThread {
 public:
     TWriteTabToConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
                                TextCallback onProgress, TextCallback onMessage,
-                               TRXTX::TExclusive exchange)
+                               TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
         : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
-                               std::move(onMessage), std::move(exchange)) {
+                               std::move(onMessage), std::move(exchange), std::move(link)) {
         FEchoText = true;
     }
 

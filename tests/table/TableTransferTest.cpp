@@ -146,12 +146,12 @@ TEST_F(TableTransfer, NothingStartsWhileNotConnected) {
 }
 
 TEST_F(TableTransfer, NothingStartsWhileTheLiveReaderHoldsTheLink) {
-    ASSERT_TRUE(rxtx.TryTakeLink());  // the logger's reader between frames
+    TRXTX::TLinkHold reader = rxtx.TryTakeLink();  // the logger's reader between frames
+    ASSERT_TRUE(reader);
     table->ReadFromConverter();
     table->WriteToConverter();
     EXPECT_FALSE(table->TransferRunning());
     EXPECT_EQ(dialogs.Texts(), (QStringList{U(kWaiting), U(kWaiting)}));
-    rxtx.ReleaseLink();
 }
 
 TEST_F(TableTransfer, AGoodWriteStoresTheTableWithProgress) {
