@@ -32,6 +32,11 @@ int32_t TRXTX::Transmit(const uint8_t* data, int32_t count) {
     return count;
 }
 
+int32_t TRXTX::TransmitCommand(std::string_view command) {
+    return Transmit(reinterpret_cast<const uint8_t*>(command.data()),
+                    static_cast<int32_t>(command.size()));
+}
+
 TRXTX::TExclusive TRXTX::TryExclusive(TExchange kind) {
     {
         std::lock_guard lock(FSendLock);
@@ -80,6 +85,11 @@ TRXTX::TSends TRXTX::TrySends() {
 void TRXTX::TSends::Transmit(const uint8_t* data, int32_t count) {
     if (!FLock.owns_lock()) return;
     FRxTx->FBTMethod->SendBuffer(data, count);
+}
+
+void TRXTX::TSends::TransmitCommand(std::string_view command) {
+    Transmit(reinterpret_cast<const uint8_t*>(command.data()),
+             static_cast<int32_t>(command.size()));
 }
 
 int32_t TRXTX::Receive(uint8_t* buffer, int32_t count) {

@@ -29,6 +29,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "link/Broadcaster.h"
@@ -65,6 +66,8 @@ public:
     void Dispatch(TBroadcastMsg&) override {}
 
     int32_t Transmit(const uint8_t* data, int32_t count);
+    // A command's text (proto::kStop...), its length taken from the text.
+    int32_t TransmitCommand(std::string_view command);
     int32_t Receive(uint8_t* buffer, int32_t count);
     int32_t ReceiveOnce(uint8_t* buffer, int32_t count);
     // True when 500 ms of silence were reached; false when the peer kept sending past the
@@ -136,6 +139,7 @@ public:
         explicit operator bool() const { return FLock.owns_lock(); }
         // Only while this holds the sends (the transport's own Transmit would wait for it).
         void Transmit(const uint8_t* data, int32_t count);
+        void TransmitCommand(std::string_view command);
         TExchange ShutOutBy() const { return FShutOutBy; }
         uint64_t Lease() const { return FLease; }
 

@@ -81,8 +81,7 @@ void TZelvoLog::Start(const TLogControlMsg& msg) {
                 "The converter does not stop sending; the live data was not started.\n\n"
                 "Конвертер не прекращает передачу; приём данных не запущен.",
                 "ELinkBusy");
-        FRxTx->Transmit(proto::Bytes(proto::kStopStream),
-                        static_cast<int32_t>(proto::kStopStream.size()));
+        FRxTx->TransmitCommand(proto::kStopStream);
     } catch (const std::exception& e) {
         exchange.Release();  // the stop that follows sends its "fius"
         FailStart(e);
@@ -146,7 +145,7 @@ void TZelvoLog::Stop() {
     const TRXTX::TExclusive exchange = FRxTx->TryExclusive(TExchange::LiveStop);
     if (!exchange) return;
     try {
-        FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
+        FRxTx->TransmitCommand(proto::kStop);
     } catch (const std::exception&) {
         // A broken link streams nothing to us; the reader reports the break itself.
     }

@@ -93,7 +93,7 @@ void Table::SendToRam() {
         // Collected first: a box that holds no number leaves the converter untouched.
         CollectSettings(1);
         const tab::TabBytes bytes = tab::ImageBytes(FTabImage);
-        sends.Transmit(proto::Bytes(proto::kToRam), 4);
+        sends.TransmitCommand(proto::kToRam);
         sends.Transmit(bytes.data(), tab::kCells);
     } catch (const plat::TextError& e) {
         const int32_t counts[2] = {0, tab::kCells};
@@ -111,10 +111,10 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
         if (TRXTX::TSends sends = SendsOrTell()) {
             if (mode == 1) {
                 const auto data = proto::CorrectionData(correction);
-                sends.Transmit(proto::Bytes(proto::kCorrection), 4);
+                sends.TransmitCommand(proto::kCorrection);
                 sends.Transmit(data.data(), 2);
             } else {
-                sends.Transmit(proto::Bytes(proto::kMafWindow), 4);
+                sends.TransmitCommand(proto::kMafWindow);
                 sends.Transmit(proto::kMafWindowData.data(), 2);
             }
         }
@@ -126,7 +126,7 @@ void Table::SendTpsSmoothing(uint8_t value) {
     if (!Connected()) return;
     TRXTX::TSends sends = SendsOrTell();
     if (!sends) return;
-    sends.Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
+    sends.TransmitCommand(proto::kTpsSmoothing);
     sends.Transmit(&value, 1);
 }
 

@@ -116,7 +116,7 @@ void TTableTransferThread::PurgeOrThrow() {
 bool TReadTabFromConverterThread::Transfer() {
     if (!Progress(QString::fromUtf8("Считываю/Reading..."))) return false;
     PurgeOrThrow();
-    FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
+    FRxTx->TransmitCommand(proto::kReadTable);
     FReceivedCount = FRxTx->Receive(FBuffer, proto::kTableSize);
     if (Terminated()) return false;
     if (FReceivedCount != proto::kTableSize) throw plat::TextError("ErrorConnect");

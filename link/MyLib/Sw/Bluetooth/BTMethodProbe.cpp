@@ -82,14 +82,14 @@ bool TBTMethod::ProbeService(int32_t index, const std::shared_ptr<bt::Device>& d
     plat::Stopwatch drain = plat::Stopwatch::StartNew();
     uint8_t byte = 0;
     for (;;) {
-        SendBuffer(proto::Bytes(proto::kStop), int32_t(proto::kStop.size()));
+        SendCommand(proto::kStop);
         if (ReceiveBuffer(&byte, 1, 500) == 0) break;
         if (drain.ElapsedMs() >= kDrainBoundMs)
             throw plat::Exception("The device keeps sending after the stop command");
         if (Cancelled()) throw plat::Exception("Cancelled");
     }
 
-    SendBuffer(proto::Bytes(proto::kStopVersion), int32_t(proto::kStopVersion.size()));
+    SendCommand(proto::kStopVersion);
     uint8_t answer[kAnswerArea] = {};
     int32_t want = std::clamp(FProbe.BNTR, 0, kAnswerArea);
     FProbe.BR = ReceiveBuffer(answer, want, 1000);
@@ -110,7 +110,7 @@ bool TBTMethod::ProbeService(int32_t index, const std::shared_ptr<bt::Device>& d
                       QString::number(v % 10);
         SendStatus();
         if (FReconnectRequest.load() && FStreamActive.load())
-            SendBuffer(proto::Bytes(proto::kStopStream), int32_t(proto::kStopStream.size()));
+            SendCommand(proto::kStopStream);
         FReconnectRequest.store(false);
         return true;
     }
