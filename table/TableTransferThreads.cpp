@@ -44,11 +44,13 @@ void TTableTransferThread::Execute() {
         EndExchange();
         ReportTextError(e.Text(), FEchoText);
         return;
-    } catch (const plat::Exception& e) {
+    } catch (const std::exception& e) {
         EndExchange();
         ReportException(e);
         return;
     } catch (...) {
+        EndExchange();
+        ReportException(plat::Exception(plat::ErrorText(std::current_exception())));
         return;
     }
     EndExchange();
