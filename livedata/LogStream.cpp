@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/UiThread.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
 namespace {
@@ -40,15 +41,9 @@ TZelvoLog::~TZelvoLog() {
     FReaders.clear();
     // A reader may wait in a hand-over to this (UI) thread: run the posted hand-overs, which
     // see FClosing and return, until every reader has let go of the logger.
-    QElapsedTimer waited;
-    waited.start();
-    while (FLiveReaders.load() > 0 && waited.elapsed() < kReaderEndBoundMs) {
-        plat::Clock::Wake();
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        QThread::msleep(2);
-    }
-    if (FLiveReaders.load() > 0) std::fprintf(stderr, "log reader did not end in time\n");
+    if (!plat::WaitServingHandOvers([this] { return FLiveReaders.load() == 0; },
+                                    kReaderEndBoundMs))
+        std::fprintf(stderr, "log reader did not end in time\n");
 }
 
 void TZelvoLog::Dispatch(TBroadcastMsg& msg) {

@@ -1,13 +1,11 @@
 // Construction, Setup and the end of the table object.
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QToolButton>
 
 #include "platform/CommonTexts.h"
 #include "platform/Thread.h"
+#include "platform/UiThread.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
@@ -41,13 +39,7 @@ Table::~Table() {
     *FAlive = false;
     for (auto& w : FTransfers)
         if (auto t = w.lock()) t->RequestStop();
-    QElapsedTimer timer;
-    timer.start();
-    while (TransferRunning() && timer.elapsed() < kTransferWaitMs) {
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        QThread::msleep(2);
-    }
+    plat::WaitServingHandOvers([this] { return !TransferRunning(); }, kTransferWaitMs);
 }
 
 bool Table::TransferRunning() const {
