@@ -34,7 +34,7 @@ TZelvoLog::TZelvoLog(QObject* owner, TTabGrid* grid, TRXTX* rxtx, TZelvoBroadcas
 }
 
 TZelvoLog::~TZelvoLog() {
-    FClosing.store(true);
+    FClosing.Set();
     FLogTimer->stop();
     for (auto& weak : FReaders)
         if (auto t = weak.lock()) t->RequestStop();

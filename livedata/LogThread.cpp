@@ -88,7 +88,7 @@ void TLogThread::BroadcastMsg(TBroadcastMsg* record) {
     plat::Synchronize([this, record] {
         // Checked on the UI thread: a reader asked to stop (a new start may be running)
         // or a logger going away sends nothing.
-        if (FOwner->FClosing.load() || StopRequested()) return;
+        if (FOwner->FClosing.IsSet() || StopRequested()) return;
         FOwner->FBroadcaster->Broadcast(record);
     });
 }
@@ -96,7 +96,7 @@ void TLogThread::BroadcastMsg(TBroadcastMsg* record) {
 void TLogThread::ShowError(const std::string& text) {
     FOwner->FLastError = text;
     plat::Synchronize([this] {
-        if (FOwner->FClosing.load()) return;
+        if (FOwner->FClosing.IsSet()) return;
         plat::Dialogs::ShowMessage(QString::fromStdString(FOwner->FLastError));
     });
 }

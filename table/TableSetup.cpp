@@ -33,10 +33,10 @@ QToolButton* MakeCurveButton(plat::Chart* chart, const QString& text, int y) {
 Table::Table(QObject* owner) : QObject(owner) {}
 
 Table::~Table() {
-    // The transfer threads hand their UI steps to this thread; once FAlive is false those
+    // The transfer threads hand their UI steps to this thread; once FClosing is set those
     // steps do nothing. Run the pending hand-overs (only those: no timers, no input) until
     // every thread has ended, so none of them outlives the table.
-    *FAlive = false;
+    FClosing.Set();
     for (auto& w : FTransfers)
         if (auto t = w.lock()) t->RequestStop();
     plat::WaitServingHandOvers([this] { return !TransferRunning(); }, kTransferWaitMs);

@@ -48,7 +48,7 @@ void Table::StartTransfer(TExchange kind) {
         plat::Dialogs::ShowMessage(QString::fromUtf8(kWaitingForLogger));
         return;
     }
-    TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage,
+    TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FClosing.Share(), FOnProgress, FOnMessage,
                                          std::move(exchange), std::move(link)));
 }
 

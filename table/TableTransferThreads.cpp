@@ -16,12 +16,12 @@ const char* const kNeverSilent =
 
 }  // namespace
 
-TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                                            TextCallback onProgress, TextCallback onMessage,
                                            TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
     : FRxTx(rxtx),
       FTable(table),
-      FAlive(std::move(alive)),
+      FClosing(std::move(closing)),
       FOnProgress(std::move(onProgress)),
       FOnMessage(std::move(onMessage)),
       FExchange(std::move(exchange)),
@@ -71,9 +71,9 @@ void TTableTransferThread::ShowFailureBox() {
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
     if (Terminated()) return false;
     bool ran = false;
-    // The flag is read on the UI thread, where the table's destructor clears it.
+    // The flag is read on the UI thread, where the table's destructor sets it.
     bool synced = plat::Synchronize([&] {
-        if (!*FAlive) return;
+        if (FClosing.IsSet()) return;
         ran = true;
         step(*FTable);
     });

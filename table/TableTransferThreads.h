@@ -16,6 +16,7 @@
 
 #include "link/Protocol.h"
 #include "link/RXTX.h"
+#include "platform/Closing.h"
 #include "platform/Thread.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "table/core/TabImage.h"
@@ -30,7 +31,7 @@ struct Table::TransferAccess {
 class TTableTransferThread : public plat::Thread {
 protected:
     using TextCallback = std::function<void(const QString&)>;
-    TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TTableTransferThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                          TextCallback onProgress, TextCallback onMessage,
                          TRXTX::TExclusive exchange, TRXTX::TLinkHold link);
     ~TTableTransferThread() override = default;
@@ -63,7 +64,7 @@ protected:
     bool FEchoText = false;
     int32_t FReceivedCount = 0;
     Table* FTable;
-    std::shared_ptr<bool> FAlive;
+    plat::ClosingFlag::Token FClosing;
     TextCallback FOnProgress;
     TextCallback FOnMessage;
     QString FFailureBox;
@@ -73,10 +74,10 @@ protected:
 
 class TReadTabFromConverterThread : public TTableTransferThread {
 public:
-    TReadTabFromConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TReadTabFromConverterThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                                 TextCallback onProgress, TextCallback onMessage,
                                 TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
-        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
+        : TTableTransferThread(rxtx, table, std::move(closing), std::move(onProgress),
                                std::move(onMessage), std::move(exchange), std::move(link)) {}
 
 protected:
@@ -88,10 +89,10 @@ private:
 
 class TWriteTabToConverterThread : public TTableTransferThread {
 public:
-    TWriteTabToConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TWriteTabToConverterThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                                TextCallback onProgress, TextCallback onMessage,
                                TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
-        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
+        : TTableTransferThread(rxtx, table, std::move(closing), std::move(onProgress),
                                std::move(onMessage), std::move(exchange), std::move(link)) {
         FEchoText = true;
     }
