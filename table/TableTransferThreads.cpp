@@ -16,7 +16,8 @@ const char* const kNeverSilent =
 
 }  // namespace
 
-TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
+TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table,
+                                           plat::ClosingFlag::Token closing,
                                            TextCallback onProgress, TextCallback onMessage,
                                            TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
     : FRxTx(rxtx),

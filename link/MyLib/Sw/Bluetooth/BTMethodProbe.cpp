@@ -37,7 +37,8 @@ bool TBTMethod::TryConnectServices(int32_t index) {
         FServices = device->GetServices();
     } catch (const std::exception& e) {
         if (Cancelled()) return false;
-        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") + QString::fromStdString(plat::ErrorText(e)) + kAdvice;
+        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") +
+                      QString::fromStdString(plat::ErrorText(e)) + kAdvice;
         SendStatus();
         Pause(5000);
         return false;

@@ -1,6 +1,5 @@
 // The search for the converter: the connection task, its watchdog, and their start and
 // cancellation.
-
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
