@@ -24,6 +24,7 @@
 #include "app/core/FileNames.h"
 #include "link/Broadcaster.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 
 TFile_frm* File_frm = nullptr;
 
@@ -310,7 +311,7 @@ void TFile_frm::ItemMouseUp() {
         FillList();
         if (FCurrentDir != FRootDir) Back_btn->setEnabled(true);
     } catch (const std::exception& e) {
-        plat::Dialogs::ShowMessage(QString::fromUtf8(e.what()));
+        plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
     }
 }
 
@@ -359,7 +360,7 @@ void TFile_frm::DeleteFile_btnClick() {
     try {
         if (!QFile::remove(FFileName)) plat::Dialogs::ShowMessage(Q(appcore::kDeleteFailedText));
     } catch (const std::exception& e) {
-        plat::Dialogs::ShowMessage(QString::fromUtf8(e.what()));
+        plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
     }
     FillListReported();
 }

@@ -38,12 +38,6 @@ QString U(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The link-free flag, held from its taking to the end of the update.
-struct LinkHold {
-    TRXTX* rxtx;
-    ~LinkHold() { rxtx->ReleaseLink(); }
-};
-
 }  // namespace
 
 void TTabbedForm::FwUpd_rectClick() {
@@ -89,10 +83,11 @@ void TTabbedForm::UpdateFirmware(const QString& path) {
         return;
     }
     // The live reader, asked to stop, lets go after the frame it is reading.
-    FRxTx->TakeLink();
     FirmwareOutcome outcome;
     {
-        LinkHold hold{FRxTx};
+        // Held to the end of the update; empty only when the program is closing.
+        TRXTX::TLinkHold hold = FRxTx->TakeLink();
+        if (!hold) return;
         outcome = SendFirmware(image);
     }
     // Let go before the box, whose event loop may run the user's next command.
@@ -119,8 +114,7 @@ void TTabbedForm::UpdateFirmware(const QString& path) {
 TTabbedForm::FirmwareOutcome TTabbedForm::SendFirmware(const appcore::FirmwareImage& image) {
     // Nothing has gone out yet: a converter that never falls silent keeps its firmware.
     if (!FRxTx->Purge()) return FirmwareOutcome::NotStarted;
-    FRxTx->Transmit(proto::Bytes(proto::kFirmware),
-                    static_cast<int32_t>(proto::kFirmware.size()));
+    FRxTx->TransmitCommand(proto::kFirmware);
     plat::Clock::SleepMs(kAfterCommandMs);
     const size_t n = image.bytes.size();
     size_t acknowledged = 0;

@@ -30,9 +30,7 @@ constexpr int64_t kCaptureMs = 500;
 
 void Tell(const char* text) { plat::Dialogs::ShowMessage(QString::fromUtf8(text)); }
 
-void Send(TRXTX* rxtx, std::string_view command) {
-    rxtx->Transmit(proto::Bytes(command), static_cast<int32_t>(command.size()));
-}
+void Send(TRXTX* rxtx, std::string_view command) { rxtx->TransmitCommand(command); }
 
 }  // namespace
 

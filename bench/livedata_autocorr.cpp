@@ -41,13 +41,13 @@ struct FormStandIn : TListener {
     void SendCorrection() {
         log->FCorrection = correction;
         auto data = proto::CorrectionData(correction);
-        rxtx->Transmit(proto::Bytes(proto::kCorrection), 4);
+        rxtx->TransmitCommand(proto::kCorrection);
         rxtx->Transmit(data.data(), 2);
     }
     void SendToRam() {
         uint8_t bytes[tab::kCells];
         for (int i = 0; i < tab::kCells; ++i) bytes[i] = static_cast<uint8_t>(table->FTabImage[static_cast<size_t>(i)] & 0xFF);
-        rxtx->Transmit(proto::Bytes(proto::kToRam), 4);
+        rxtx->TransmitCommand(proto::kToRam);
         rxtx->Transmit(bytes, tab::kCells);
     }
     void SetCorrection(int c) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class TByteLink {
 public:
@@ -17,4 +18,10 @@ public:
     virtual void SendBuffer(const uint8_t* data, int32_t count) = 0;
     virtual int32_t ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) = 0;
     virtual int32_t ReceiveOnce(uint8_t* buffer, int32_t count, int32_t timeoutMs) = 0;
+
+    // One write of a command's text (proto::kStop...), its length taken from the text.
+    void SendCommand(std::string_view command) {
+        SendBuffer(reinterpret_cast<const uint8_t*>(command.data()),
+                   static_cast<int32_t>(command.size()));
+    }
 };

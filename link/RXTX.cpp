@@ -32,6 +32,11 @@ int32_t TRXTX::Transmit(const uint8_t* data, int32_t count) {
     return count;
 }
 
+int32_t TRXTX::TransmitCommand(std::string_view command) {
+    return Transmit(reinterpret_cast<const uint8_t*>(command.data()),
+                    static_cast<int32_t>(command.size()));
+}
+
 TRXTX::TExclusive TRXTX::TryExclusive(TExchange kind) {
     {
         std::lock_guard lock(FSendLock);
@@ -82,6 +87,11 @@ void TRXTX::TSends::Transmit(const uint8_t* data, int32_t count) {
     FRxTx->FBTMethod->SendBuffer(data, count);
 }
 
+void TRXTX::TSends::TransmitCommand(std::string_view command) {
+    Transmit(reinterpret_cast<const uint8_t*>(command.data()),
+             static_cast<int32_t>(command.size()));
+}
+
 int32_t TRXTX::Receive(uint8_t* buffer, int32_t count) {
     return FBTMethod->ReceiveBuffer(buffer, count, kReceiveTimeoutMs);
 }
@@ -99,16 +109,29 @@ bool TRXTX::Purge() {
     return true;
 }
 
-bool TRXTX::TakeLink(const std::atomic<bool>* cancel) {
+TRXTX::TLinkHold TRXTX::TakeLink(const std::atomic<bool>* cancel) {
     for (;;) {
-        if (TryTakeLink()) return true;
-        if (!plat::Clock::SleepMs(1, cancel)) return false;
+        if (TLinkHold hold = TryTakeLink()) return hold;
+        if (!plat::Clock::SleepMs(1, cancel)) return {};
     }
 }
 
-bool TRXTX::TryTakeLink() {
+TRXTX::TLinkHold TRXTX::TryTakeLink() {
     bool expected = true;
-    return FLinkFree.compare_exchange_strong(expected, false);
+    if (!FLinkFree.compare_exchange_strong(expected, false)) return {};
+    return TLinkHold(this);
+}
+
+TRXTX::TLinkHold& TRXTX::TLinkHold::operator=(TLinkHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FRxTx = std::exchange(other.FRxTx, nullptr);
+    }
+    return *this;
+}
+
+void TRXTX::TLinkHold::Release() {
+    if (TRXTX* rxtx = std::exchange(FRxTx, nullptr)) rxtx->FLinkFree.store(true);
 }
 
 void TRXTX::ShowPortException(const std::exception& e) {

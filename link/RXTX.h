@@ -16,7 +16,8 @@
 // the holder changes.
 //
 // FLinkFree: true while no reader holds the receive side. TakeLink() waits until it is
-// true and sets it false in one atomic step, sleeping between checks.
+// true and sets it false in one atomic step, sleeping between checks; the reader holds the
+// returned TLinkHold for as long as it reads, and the flag is free again when that goes.
 // FConnected: the main form's copy of the link's connected flag; senders test it first.
 //
 // ShowPortException and ShowLinkError are UI-thread only.
@@ -28,6 +29,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "link/Broadcaster.h"
@@ -64,6 +66,8 @@ public:
     void Dispatch(TBroadcastMsg&) override {}
 
     int32_t Transmit(const uint8_t* data, int32_t count);
+    // A command's text (proto::kStop...), its length taken from the text.
+    int32_t TransmitCommand(std::string_view command);
     int32_t Receive(uint8_t* buffer, int32_t count);
     int32_t ReceiveOnce(uint8_t* buffer, int32_t count);
     // True when 500 ms of silence were reached; false when the peer kept sending past the
@@ -73,10 +77,29 @@ public:
     void ShowPortException(const std::exception& e);
     void ShowLinkError(const std::string& kind, const int32_t counts[2]);
 
-    // The link-free flag.
-    bool TakeLink(const std::atomic<bool>* cancel = nullptr);
-    bool TryTakeLink();
-    void ReleaseLink() { FLinkFree.store(true); }
+    // The link-free flag, held from TakeLink or TryTakeLink until Release or destruction.
+    // Movable, so a transfer thread can take over the flag its starter took.
+    class TLinkHold {
+    public:
+        TLinkHold() = default;
+        TLinkHold(TLinkHold&& other) noexcept : FRxTx(std::exchange(other.FRxTx, nullptr)) {}
+        TLinkHold& operator=(TLinkHold&& other) noexcept;
+        TLinkHold(const TLinkHold&) = delete;
+        TLinkHold& operator=(const TLinkHold&) = delete;
+        ~TLinkHold() { Release(); }
+
+        explicit operator bool() const { return FRxTx != nullptr; }
+        void Release();
+
+    private:
+        friend class TRXTX;
+        explicit TLinkHold(TRXTX* rxtx) : FRxTx(rxtx) {}
+        TRXTX* FRxTx = nullptr;
+    };
+    // Empty when cancelled (or shutting down) before the flag came free.
+    TLinkHold TakeLink(const std::atomic<bool>* cancel = nullptr);
+    // Empty when another reader holds the flag.
+    TLinkHold TryTakeLink();
 
     // The lease on the converter: held from TryExclusive until Release or destruction.
     // Movable, so a transfer thread can take over the lease its starter took.
@@ -116,6 +139,7 @@ public:
         explicit operator bool() const { return FLock.owns_lock(); }
         // Only while this holds the sends (the transport's own Transmit would wait for it).
         void Transmit(const uint8_t* data, int32_t count);
+        void TransmitCommand(std::string_view command);
         TExchange ShutOutBy() const { return FShutOutBy; }
         uint64_t Lease() const { return FLease; }
 

@@ -179,12 +179,9 @@ void TZelvoLog::Draw(int32_t step) {
     step = std::max(step, 1);
     const int32_t from = std::max(FViewBegin - step, 0);
     const int32_t to = std::min(FViewEnd + step, n - kTailSamples);
-    FChartLog->BeginUpdate();
-    FChartO2->BeginUpdate();
+    plat::ChartUpdate logUpdate(FChartLog), o2Update(FChartO2);
     for (plat::ChartSeries* s : FSeries) s->Clear();
     DrawSeries(from, to, step);
-    FChartO2->EndUpdate();
-    FChartLog->EndUpdate();
 }
 
 void TZelvoLog::DrawSeries(int32_t from, int32_t to, int32_t step) {

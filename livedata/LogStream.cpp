@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/UiThread.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
 namespace {
@@ -33,22 +34,16 @@ TZelvoLog::TZelvoLog(QObject* owner, TTabGrid* grid, TRXTX* rxtx, TZelvoBroadcas
 }
 
 TZelvoLog::~TZelvoLog() {
-    FClosing.store(true);
+    FClosing.Set();
     FLogTimer->stop();
     for (auto& weak : FReaders)
         if (auto t = weak.lock()) t->RequestStop();
     FReaders.clear();
     // A reader may wait in a hand-over to this (UI) thread: run the posted hand-overs, which
     // see FClosing and return, until every reader has let go of the logger.
-    QElapsedTimer waited;
-    waited.start();
-    while (FLiveReaders.load() > 0 && waited.elapsed() < kReaderEndBoundMs) {
-        plat::Clock::Wake();
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        QThread::msleep(2);
-    }
-    if (FLiveReaders.load() > 0) std::fprintf(stderr, "log reader did not end in time\n");
+    if (!plat::WaitServingHandOvers([this] { return FLiveReaders.load() == 0; },
+                                    kReaderEndBoundMs))
+        std::fprintf(stderr, "log reader did not end in time\n");
 }
 
 void TZelvoLog::Dispatch(TBroadcastMsg& msg) {
@@ -81,8 +76,7 @@ void TZelvoLog::Start(const TLogControlMsg& msg) {
                 "The converter does not stop sending; the live data was not started.\n\n"
                 "Конвертер не прекращает передачу; приём данных не запущен.",
                 "ELinkBusy");
-        FRxTx->Transmit(proto::Bytes(proto::kStopStream),
-                        static_cast<int32_t>(proto::kStopStream.size()));
+        FRxTx->TransmitCommand(proto::kStopStream);
     } catch (const std::exception& e) {
         exchange.Release();  // the stop that follows sends its "fius"
         FailStart(e);
@@ -155,7 +149,7 @@ void TZelvoLog::Stop() {
     const TRXTX::TExclusive exchange = FRxTx->TryExclusive(TExchange::LiveStop);
     if (!exchange) return;
     try {
-        FRxTx->Transmit(proto::Bytes(proto::kStop), static_cast<int32_t>(proto::kStop.size()));
+        FRxTx->TransmitCommand(proto::kStop);
     } catch (const std::exception& e) {
         // A stopped reader reports nothing, so this is the user's only word of the break;
         // unless the reader itself stops after reporting its error.

@@ -11,18 +11,6 @@
 
 namespace {
 
-std::string ExceptionText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e)) return fe->Message();
-    if (auto* te = dynamic_cast<const plat::TextError*>(&e)) return te->Text();
-    return e.what();
-}
-
-// Holds the link-free flag for one receive.
-struct LinkHold {
-    TRXTX* rxtx;
-    ~LinkHold() { rxtx->ReleaseLink(); }
-};
-
 }  // namespace
 
 TLogThread::TLogThread(int32_t o2SensorType, TZelvoLog* owner)
@@ -31,8 +19,8 @@ TLogThread::TLogThread(int32_t o2SensorType, TZelvoLog* owner)
 TLogThread::~TLogThread() = default;
 
 int TLogThread::ReadLink(uint8_t* buffer, int count) {
-    if (!FOwner->FRxTx->TakeLink(&TerminatedFlag())) return -1;
-    LinkHold hold{FOwner->FRxTx};
+    TRXTX::TLinkHold hold = FOwner->FRxTx->TakeLink(&TerminatedFlag());
+    if (!hold) return -1;
     return FOwner->FRxTx->Receive(buffer, count);
 }
 
@@ -57,9 +45,9 @@ void TLogThread::Execute() {
         FOwner->MarkHasData(TerminatedFlag());
         while (!StopRequested()) ReadFrame(state);
     } catch (const std::exception& e) {
-        ShowError(ExceptionText(e));
+        ShowError(plat::ErrorText(e));
     } catch (...) {
-        ShowError("Unknown exception");
+        ShowError(plat::ErrorText(std::current_exception()));
     }
 }
 
@@ -76,7 +64,7 @@ void TLogThread::ReadFrame(live::ReaderState& state) {
                                          FOwner->FCorrection.load(), FO2SensorType),
                        TerminatedFlag());
     } catch (const std::exception& e) {
-        ShowError(ExceptionText(e));
+        ShowError(plat::ErrorText(e));
         BroadcastMsg(&FOwner->FStopRecord, true);
         RequestStop();  // ends also when the stop message could not be delivered
     }
@@ -91,7 +79,7 @@ void TLogThread::HandleLinkLoss(live::ReaderState& state) {
     bool lost = false;
     if (!StopRequested()) {
         plat::Synchronize([this, link, &lost] {
-            if (FOwner->FClosing.load() || StopRequested()) return;
+            if (FOwner->FClosing.IsSet() || StopRequested()) return;
             link->FConnected = false;
             link->FReconnectRequest = true;
             lost = true;
@@ -110,7 +98,7 @@ void TLogThread::BroadcastMsg(TBroadcastMsg* record, bool afterReport) {
     plat::Synchronize([this, record, afterReport] {
         // Checked on the UI thread: a reader asked to stop (a new start may be running)
         // or a logger going away sends nothing.
-        if (FOwner->FClosing.load() || StopRequested()) return;
+        if (FOwner->FClosing.IsSet() || StopRequested()) return;
         if (afterReport) FOwner->BroadcastStopAfterReport(record);
         else FOwner->FBroadcaster->Broadcast(record);
     });
@@ -119,7 +107,7 @@ void TLogThread::BroadcastMsg(TBroadcastMsg* record, bool afterReport) {
 void TLogThread::ShowError(const std::string& text) {
     FOwner->FLastError = text;
     plat::Synchronize([this] {
-        if (FOwner->FClosing.load()) return;
+        if (FOwner->FClosing.IsSet()) return;
         plat::Dialogs::ShowMessage(QString::fromStdString(FOwner->FLastError));
     });
 }

@@ -46,6 +46,7 @@
 #include "livedata/core/Channels.h"
 #include "livedata/core/FrameReader.h"
 #include "livedata/core/MafAnalysis.h"
+#include "platform/Closing.h"
 #include "platform/Thread.h"
 
 class QAbstractButton;
@@ -204,7 +205,7 @@ private:
     std::vector<std::weak_ptr<TLogThread>> FReaders;  // every reader that may still run
     std::atomic<int> FLiveReaders{0};
     // Set by the destructor: pending hand-overs of ending readers do nothing.
-    std::atomic<bool> FClosing{false};
+    plat::ClosingFlag FClosing;
     // UI thread: set while BroadcastStopAfterReport delivers its stop.
     bool FStopAfterReport = false;
 

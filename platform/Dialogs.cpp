@@ -10,12 +10,6 @@ namespace {
 
 DialogRecorder* active = nullptr;
 
-QString ExceptionText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const Exception*>(&e)) return QString::fromStdString(fe->Message());
-    if (auto* te = dynamic_cast<const TextError*>(&e)) return QString::fromStdString(te->Text());
-    return QString::fromUtf8(e.what());
-}
-
 void Show(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
@@ -60,20 +54,21 @@ bool Confirm(const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-void ShowException(const std::exception& e) {
-    QString text = ExceptionText(e);
+namespace {
+
+void ShowExceptionText(const QString& text) {
     if (active) return active->Record(DialogRecorder::Kind::Exception, text);
     Show(QMessageBox::Critical, text);
 }
 
+}  // namespace
+
+void ShowException(const std::exception& e) {
+    ShowExceptionText(QString::fromStdString(ErrorText(e)));
+}
+
 void ShowException(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        ShowException(ex);
-    } catch (...) {
-        ShowException(Exception("Unknown exception"));
-    }
+    ShowExceptionText(QString::fromStdString(ErrorText(e)));
 }
 
 }  // namespace Dialogs

@@ -38,4 +38,10 @@ private:
     std::string text_;
 };
 
+// The text a report shows for an exception: the message of a framework exception, the text
+// of a transfer error, what() of any other; "Unknown exception" for one that is no
+// std::exception.
+std::string ErrorText(const std::exception& e);
+std::string ErrorText(std::exception_ptr e);
+
 }  // namespace plat

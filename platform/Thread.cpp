@@ -27,13 +27,8 @@ Reg& R() {
 thread_local Task* currentTask = nullptr;
 
 void ReportEscaped(const char* who) {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s ended with an exception: %s\n", who, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s ended with an unknown exception\n", who);
-    }
+    std::fprintf(stderr, "%s ended with an exception: %s\n", who,
+                 ErrorText(std::current_exception()).c_str());
 }
 
 }  // namespace

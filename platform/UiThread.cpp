@@ -4,10 +4,12 @@
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/Clock.h"
 
@@ -78,6 +80,19 @@ bool Synchronize(const std::function<void()>& step) {
     }
     if (h->error) std::rethrow_exception(h->error);
     return true;
+}
+
+bool WaitServingHandOvers(const std::function<bool()>& done, int64_t realMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool ui = app && IsUiThread();
+    for (;;) {
+        if (done()) return true;
+        if (realMs >= 0 && std::chrono::steady_clock::now() >= until) return false;
+        Clock::Wake();
+        if (ui) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 }  // namespace plat

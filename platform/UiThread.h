@@ -7,6 +7,7 @@
 // exit and no step touches what is being destroyed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace plat {
@@ -18,5 +19,12 @@ bool IsUiThread();
 // True when the step ran (its exception, if any, is rethrown); false when it was dropped
 // because the program is closing.
 bool Synchronize(const std::function<void()>& step);
+
+// Waits for workers to let go: until done() is true or realMs real milliseconds have passed
+// (no limit when negative; real time, since it bounds the delay of closing). Every program
+// wait is woken meanwhile, so a worker asked to stop sees it. On the UI thread the queued
+// hand-overs run meanwhile, or a worker waiting in Synchronize could never end; only those
+// (queued calls to the application object), no timer or input. Returns done()'s last value.
+bool WaitServingHandOvers(const std::function<bool()>& done, int64_t realMs);
 
 }  // namespace plat

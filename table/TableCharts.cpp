@@ -34,10 +34,11 @@ void Table::FillCurves(plat::ChartSeries* main, plat::ChartSeries* iat, plat::Ch
 
 void Table::DrawTableChart() {
     if (!FTableChart) return;
-    FTableChart->BeginUpdate();
-    ClearAll(FTableChart);
-    FillCurves(FTabSeries[0], FTabSeries[1], FTabSeries[2], FTabSeries[3]);
-    FTableChart->EndUpdate();
+    {
+        plat::ChartUpdate update(FTableChart);
+        ClearAll(FTableChart);
+        FillCurves(FTabSeries[0], FTabSeries[1], FTabSeries[2], FTabSeries[3]);
+    }
     FTableChart->Repaint();
     DrawDashChart();
 }
@@ -55,9 +56,8 @@ void Table::FollowWindow() {
 
 void Table::DrawDashChart() {
     if (!FDashDrawOn || !FDashChart) return;
-    FDashChart->BeginUpdate();
-    // A failure while filling must not leave the chart inside an update.
-    try {
+    {
+        plat::ChartUpdate update(FDashChart);
         ClearAll(FDashChart);
         FillCurves(FDashSeries[0], FDashSeries[1], FDashSeries[2], FDashSeries[3]);
         const double b = Pct(FMafWindowBegin), e = Pct(FMafWindowEnd);
@@ -69,9 +69,7 @@ void Table::DrawDashChart() {
         FDashSeries[7]->AddXY(Pct(FLiveIat), Pct(FLiveIatCorr));
         FDashSeries[8]->AddXY(Pct(FLiveEct), Pct(FLiveEctCorr));
         FollowWindow();
-    } catch (...) {
     }
-    FDashChart->EndUpdate();
     FDashChart->Repaint();
 }
 

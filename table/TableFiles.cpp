@@ -22,12 +22,6 @@ const char* const kCantCreate =
 
 void Show(const char* text) { plat::Dialogs::ShowMessage(QString::fromUtf8(text)); }
 
-QString ErrorText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
-        return QString::fromStdString(fe->Message());
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 void Table::SaveTabFile(const QString& path, int32_t table) {
@@ -44,7 +38,7 @@ void Table::SaveTabFile(const QString& path, int32_t table) {
         CollectSettings(table);
         bytes = tab::EncodeTabFile(FTabImage);
     } catch (const std::exception& e) {
-        plat::Dialogs::ShowMessage(ErrorText(e));
+        plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
         return;  // the old file is untouched
     }
     r = file.WriteAndCommit(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -72,6 +66,6 @@ void Table::LoadTabFile(const QString& path, int32_t table) {
         DrawTableChart();
         RestartHistory();
     } catch (const std::exception& e) {
-        plat::Dialogs::ShowMessage(ErrorText(e));
+        plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
     }
 }

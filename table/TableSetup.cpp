@@ -1,13 +1,11 @@
 // Construction, Setup and the end of the table object.
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QToolButton>
 
 #include "platform/CommonTexts.h"
 #include "platform/Thread.h"
+#include "platform/UiThread.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
@@ -35,19 +33,13 @@ QToolButton* MakeCurveButton(plat::Chart* chart, const QString& text, int y) {
 Table::Table(QObject* owner) : QObject(owner) {}
 
 Table::~Table() {
-    // The transfer threads hand their UI steps to this thread; once FAlive is false those
+    // The transfer threads hand their UI steps to this thread; once FClosing is set those
     // steps do nothing. Run the pending hand-overs (only those: no timers, no input) until
     // every thread has ended, so none of them outlives the table.
-    *FAlive = false;
+    FClosing.Set();
     for (auto& w : FTransfers)
         if (auto t = w.lock()) t->RequestStop();
-    QElapsedTimer timer;
-    timer.start();
-    while (TransferRunning() && timer.elapsed() < kTransferWaitMs) {
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-        QThread::msleep(2);
-    }
+    plat::WaitServingHandOvers([this] { return !TransferRunning(); }, kTransferWaitMs);
 }
 
 bool Table::TransferRunning() const {

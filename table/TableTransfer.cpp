@@ -40,17 +40,13 @@ void Table::StartTransfer(TExchange kind) {
     // A transfer owns the converter, and holds the link-free flag so that the live-data
     // reader does not read the link beside it, from start to end.
     TRXTX::TExclusive exchange = FRxTx->TryExclusive(kind);
-    if (!exchange || !FRxTx->TryTakeLink()) {
+    TRXTX::TLinkHold link = exchange ? FRxTx->TryTakeLink() : TRXTX::TLinkHold();
+    if (!link) {
         plat::Dialogs::ShowMessage(QString::fromUtf8(texts::kWaitingForTransfer));
         return;
     }
-    try {
-        TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FAlive, FOnProgress, FOnMessage,
-                                             std::move(exchange)));
-    } catch (...) {
-        FRxTx->ReleaseLink();  // the thread never ran, so it cannot give the link back
-        throw;
-    }
+    TrackTransfer(plat::Thread::Start<T>(FRxTx, this, FClosing.Share(), FOnProgress, FOnMessage,
+                                         std::move(exchange), std::move(link)));
 }
 
 void Table::ReadFromConverter() {
@@ -94,7 +90,7 @@ void Table::SendToRam() {
         // Collected first: a box that holds no number leaves the converter untouched.
         CollectSettings(1);
         const tab::TabBytes bytes = tab::ImageBytes(FTabImage);
-        sends.Transmit(proto::Bytes(proto::kToRam), 4);
+        sends.TransmitCommand(proto::kToRam);
         sends.Transmit(bytes.data(), tab::kCells);
     } catch (const plat::TextError& e) {
         const int32_t counts[2] = {0, tab::kCells};
@@ -112,10 +108,10 @@ void Table::SendCorrection(int32_t correction, int32_t begin, int32_t end, int32
         if (TRXTX::TSends sends = SendsOrTell()) {
             if (mode == 1) {
                 const auto data = proto::CorrectionData(correction);
-                sends.Transmit(proto::Bytes(proto::kCorrection), 4);
+                sends.TransmitCommand(proto::kCorrection);
                 sends.Transmit(data.data(), 2);
             } else {
-                sends.Transmit(proto::Bytes(proto::kMafWindow), 4);
+                sends.TransmitCommand(proto::kMafWindow);
                 sends.Transmit(proto::kMafWindowData.data(), 2);
             }
         }
@@ -127,7 +123,7 @@ void Table::SendTpsSmoothing(uint8_t value) {
     if (!Connected()) return;
     TRXTX::TSends sends = SendsOrTell();
     if (!sends) return;
-    sends.Transmit(proto::Bytes(proto::kTpsSmoothing), 4);
+    sends.TransmitCommand(proto::kTpsSmoothing);
     sends.Transmit(&value, 1);
 }
 

@@ -16,15 +16,17 @@ const char* const kNeverSilent =
 
 }  // namespace
 
-TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+TTableTransferThread::TTableTransferThread(TRXTX* rxtx, Table* table,
+                                           plat::ClosingFlag::Token closing,
                                            TextCallback onProgress, TextCallback onMessage,
-                                           TRXTX::TExclusive exchange)
+                                           TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
     : FRxTx(rxtx),
       FTable(table),
-      FAlive(std::move(alive)),
+      FClosing(std::move(closing)),
       FOnProgress(std::move(onProgress)),
       FOnMessage(std::move(onMessage)),
-      FExchange(std::move(exchange)) {}
+      FExchange(std::move(exchange)),
+      FLink(std::move(link)) {}
 
 void TTableTransferThread::Execute() {
     struct End {
@@ -43,11 +45,13 @@ void TTableTransferThread::Execute() {
         EndExchange();
         ReportTextError(e.Text(), FEchoText);
         return;
-    } catch (const plat::Exception& e) {
+    } catch (const std::exception& e) {
         EndExchange();
         ReportException(e);
         return;
     } catch (...) {
+        EndExchange();
+        ReportException(plat::Exception(plat::ErrorText(std::current_exception())));
         return;
     }
     EndExchange();
@@ -56,10 +60,7 @@ void TTableTransferThread::Execute() {
 
 void TTableTransferThread::EndExchange() {
     FExchange.Release();
-    if (FLinkHeld) {
-        FLinkHeld = false;
-        FRxTx->ReleaseLink();
-    }
+    FLink.Release();
 }
 
 void TTableTransferThread::ShowFailureBox() {
@@ -71,9 +72,9 @@ void TTableTransferThread::ShowFailureBox() {
 bool TTableTransferThread::Ui(const std::function<void(Table&)>& step) {
     if (Terminated()) return false;
     bool ran = false;
-    // The flag is read on the UI thread, where the table's destructor clears it.
+    // The flag is read on the UI thread, where the table's destructor sets it.
     bool synced = plat::Synchronize([&] {
-        if (!*FAlive) return;
+        if (FClosing.IsSet()) return;
         ran = true;
         step(*FTable);
     });
@@ -118,7 +119,7 @@ void TTableTransferThread::PurgeOrThrow() {
 bool TReadTabFromConverterThread::Transfer() {
     if (!Progress(QString::fromUtf8("Считываю/Reading..."))) return false;
     PurgeOrThrow();
-    FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
+    FRxTx->TransmitCommand(proto::kReadTable);
     FReceivedCount = FRxTx->Receive(FBuffer, proto::kTableSize);
     if (Terminated()) return false;
     if (FReceivedCount != proto::kTableSize) throw plat::TextError("ErrorConnect");

@@ -16,6 +16,7 @@
 
 #include "link/Protocol.h"
 #include "link/RXTX.h"
+#include "platform/Closing.h"
 #include "platform/Thread.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "table/core/TabImage.h"
@@ -30,9 +31,9 @@ struct Table::TransferAccess {
 class TTableTransferThread : public plat::Thread {
 protected:
     using TextCallback = std::function<void(const QString&)>;
-    TTableTransferThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TTableTransferThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                          TextCallback onProgress, TextCallback onMessage,
-                         TRXTX::TExclusive exchange);
+                         TRXTX::TExclusive exchange, TRXTX::TLinkHold link);
     ~TTableTransferThread() override = default;
 
     // Runs the transfer, ends the exchange and reports its end ("OK", or the failure).
@@ -63,21 +64,21 @@ protected:
     bool FEchoText = false;
     int32_t FReceivedCount = 0;
     Table* FTable;
-    std::shared_ptr<bool> FAlive;
+    plat::ClosingFlag::Token FClosing;
     TextCallback FOnProgress;
     TextCallback FOnMessage;
     QString FFailureBox;
     TRXTX::TExclusive FExchange;
-    bool FLinkHeld = true;
+    TRXTX::TLinkHold FLink;
 };
 
 class TReadTabFromConverterThread : public TTableTransferThread {
 public:
-    TReadTabFromConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TReadTabFromConverterThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                                 TextCallback onProgress, TextCallback onMessage,
-                                TRXTX::TExclusive exchange)
-        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
-                               std::move(onMessage), std::move(exchange)) {}
+                                TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
+        : TTableTransferThread(rxtx, table, std::move(closing), std::move(onProgress),
+                               std::move(onMessage), std::move(exchange), std::move(link)) {}
 
 protected:
     bool Transfer() override;
@@ -88,11 +89,11 @@ private:
 
 class TWriteTabToConverterThread : public TTableTransferThread {
 public:
-    TWriteTabToConverterThread(TRXTX* rxtx, Table* table, std::shared_ptr<bool> alive,
+    TWriteTabToConverterThread(TRXTX* rxtx, Table* table, plat::ClosingFlag::Token closing,
                                TextCallback onProgress, TextCallback onMessage,
-                               TRXTX::TExclusive exchange)
-        : TTableTransferThread(rxtx, table, std::move(alive), std::move(onProgress),
-                               std::move(onMessage), std::move(exchange)) {
+                               TRXTX::TExclusive exchange, TRXTX::TLinkHold link)
+        : TTableTransferThread(rxtx, table, std::move(closing), std::move(onProgress),
+                               std::move(onMessage), std::move(exchange), std::move(link)) {
         FEchoText = true;
     }
 

@@ -21,7 +21,7 @@ bool TWriteTabToConverterThread::Transfer() {
     if (!Ui([&](Table& t) { bytes = Table::TransferAccess::CollectForWrite(t); })) return false;
     PurgeOrThrow();
     FDivisor = 391;
-    FRxTx->Transmit(proto::Bytes(proto::kStopWrite), 8);
+    FRxTx->TransmitCommand(proto::kStopWrite);
     PurgeOrThrow();  // what the converter sends after the command is dropped
     return EchoPhase(bytes) && EepromPhase() && Verify(bytes);
 }
@@ -59,7 +59,7 @@ bool TWriteTabToConverterThread::EepromPhase() {
 bool TWriteTabToConverterThread::Verify(const tab::TabBytes& bytes) {
     if (!Progress(QString::fromUtf8("Верификация/Verifying 0%"))) return false;
     PurgeOrThrow();
-    FRxTx->Transmit(proto::Bytes(proto::kReadTable), 4);
+    FRxTx->TransmitCommand(proto::kReadTable);
     FReceivedCount = FRxTx->Receive(FReadBack, proto::kTableSize);
     EndExchange();  // the comparison needs the converter no more
     if (Terminated()) return false;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/RXTX.h"
+#include "platform/Closing.h"
 #include "table/core/Editing.h"
 #include "table/core/History.h"
 #include "table/core/TabImage.h"
@@ -197,8 +198,8 @@ private:
     plat::Chart* FDashChart = nullptr;
     plat::ChartSeries* FDashSeries[9] = {};
 
-    // Shared with the transfer threads' hand-overs: false once the table is going away.
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    // Shared with the transfer threads' hand-overs: set once the table is going away.
+    plat::ClosingFlag FClosing;
     std::vector<std::weak_ptr<plat::Thread>> FTransfers;
     uint64_t FToldLease = 0;  // the exchange whose refusals the user has been told of
 };

@@ -4,10 +4,10 @@
 // UI thread only. A Chart owns its series and axes; pointers to them stay valid until
 // RemoveAllSeries (series) or the chart's destruction.
 //
-// Updates: between BeginUpdate and EndUpdate (they nest) added and cleared points are only
-// gathered; EndUpdate hands each changed series its points once (QXYSeries::replace),
-// recomputes the automatic axes and repaints once. Outside an update every change is
-// handed over at once.
+// Updates: between BeginUpdate and EndUpdate (they nest; ChartUpdate holds one for a
+// scope) added and cleared points are only gathered; EndUpdate hands each changed series
+// its points once (QXYSeries::replace), recomputes the automatic axes and repaints once.
+// Outside an update every change is handed over at once.
 //
 // Axes: an automatic axis spans the points of the active series (exactly, widened by 1 on
 // both sides when they are all equal); a manual one keeps the minimum and maximum set.
@@ -247,6 +247,23 @@ private:
     QRubberBand* band_ = nullptr;
     std::unique_ptr<SavedAxes> saved_;
     std::vector<std::pair<QWidget*, int>> anchored_;  // child, distance from the right edge
+};
+
+// One update of one chart for the length of a scope: the gathered points are handed over
+// when the scope ends, by an exception too, so no chart stays inside an update.
+class ChartUpdate {
+public:
+    explicit ChartUpdate(Chart* chart) : chart_(chart) {
+        if (chart_) chart_->BeginUpdate();
+    }
+    ~ChartUpdate() {
+        if (chart_) chart_->EndUpdate();
+    }
+    ChartUpdate(const ChartUpdate&) = delete;
+    ChartUpdate& operator=(const ChartUpdate&) = delete;
+
+private:
+    Chart* chart_;
 };
 
 }  // namespace plat

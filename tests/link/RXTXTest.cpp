@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -208,12 +209,12 @@ TEST_F(RXTXTest, LinkFreeFlagIsTakenByOneThreadAtATime) {
     std::atomic<int> inside{0}, maxInside{0};
     auto reader = [&] {
         for (int i = 0; i < 200; ++i) {
-            ASSERT_TRUE(rxtx.TakeLink());
+            TRXTX::TLinkHold hold = rxtx.TakeLink();
+            ASSERT_TRUE(hold);
             int now = ++inside;
             maxInside = std::max(maxInside.load(), now);
             std::this_thread::yield();
             --inside;
-            rxtx.ReleaseLink();
         }
     };
     std::thread a(reader), b(reader), c(reader);
@@ -221,9 +222,36 @@ TEST_F(RXTXTest, LinkFreeFlagIsTakenByOneThreadAtATime) {
     b.join();
     c.join();
     EXPECT_EQ(maxInside.load(), 1);
-    EXPECT_TRUE(rxtx.TryTakeLink());
+    TRXTX::TLinkHold hold = rxtx.TryTakeLink();
+    EXPECT_TRUE(hold);
     EXPECT_FALSE(rxtx.TryTakeLink());
-    rxtx.ReleaseLink();
+}
+
+TEST_F(RXTXTest, LinkHoldFreesTheFlagOnceWhateverEndsIt) {
+    try {
+        TRXTX::TLinkHold hold = rxtx.TryTakeLink();
+        ASSERT_TRUE(hold);
+        throw std::runtime_error("receive failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(rxtx.FLinkFree.load());
+
+    TRXTX::TLinkHold first = rxtx.TryTakeLink();
+    TRXTX::TLinkHold moved = std::move(first);
+    first.Release();  // moved from: holds nothing
+    EXPECT_FALSE(rxtx.FLinkFree.load());
+    moved.Release();
+    EXPECT_TRUE(rxtx.FLinkFree.load());
+    TRXTX::TLinkHold other = rxtx.TryTakeLink();
+    moved.Release();  // a second release must not free another reader's flag
+    EXPECT_FALSE(rxtx.FLinkFree.load());
+
+    // A cancelled wait for a held flag comes back empty and leaves the holder's flag alone.
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(rxtx.TakeLink(&cancel));
+    EXPECT_FALSE(rxtx.FLinkFree.load());
+    other = TRXTX::TLinkHold();
+    EXPECT_TRUE(rxtx.FLinkFree.load());
 }
 
 TEST_F(RXTXTest, LinkErrorTexts) {

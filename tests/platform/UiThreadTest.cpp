@@ -71,4 +71,19 @@ TEST(UiThread, ShutdownDropsPendingStepsAndWakesTheWorker) {
     EXPECT_FALSE(ran.load());
 }
 
+TEST(UiThread, WaitingForAWorkerServesItsHandOvers) {
+    std::atomic<bool> ended{false};
+    bool stepRan = false;
+    std::thread worker([&] {
+        plat::Synchronize([&] { stepRan = true; });
+        ended = true;
+    });
+    // Nothing else runs the UI thread's queue: without the hand-over served by the wait
+    // itself, the worker could never end.
+    EXPECT_TRUE(plat::WaitServingHandOvers([&] { return ended.load(); }, 120000));
+    worker.join();
+    EXPECT_TRUE(stepRan);
+    EXPECT_FALSE(plat::WaitServingHandOvers([] { return false; }, 0));
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ protected:
     }
 
     void Send(std::string_view cmd) {
-        link->SendBuffer(proto::Bytes(cmd), static_cast<int32_t>(cmd.size()));
+        link->SendCommand(cmd);
     }
     void Send(const std::vector<uint8_t>& bytes) {
         link->SendBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));

@@ -33,6 +33,30 @@ TEST_F(ChartLayer, PointsGatheredInAnUpdateAreHandedOverOnce) {
     EXPECT_EQ(s->QtSeries()->count(), 0);
 }
 
+TEST_F(ChartLayer, AScopedUpdateHandsThePointsOverHoweverItsScopeEnds) {
+    plat::ChartSeries* s = chart.AddSeries("a");
+    {
+        plat::ChartUpdate outer(&chart);
+        {
+            plat::ChartUpdate inner(&chart);
+            s->AddXY(1, 1);
+        }
+        EXPECT_EQ(s->QtSeries()->count(), 0);  // the outer update still gathers
+    }
+    EXPECT_FALSE(chart.Updating());
+    EXPECT_EQ(s->QtSeries()->count(), 1);
+
+    EXPECT_THROW(
+        {
+            plat::ChartUpdate update(&chart);
+            s->AddXY(2, 2);
+            chart.BottomAxis().SetMinMax(5, 1);
+        },
+        plat::Exception);
+    EXPECT_FALSE(chart.Updating());
+    EXPECT_EQ(s->QtSeries()->count(), 2);
+}
+
 TEST_F(ChartLayer, AutomaticAxesSpanTheActiveSeries) {
     plat::ChartSeries* a = chart.AddSeries("a");
     plat::ChartSeries* b = chart.AddSeries("b");

@@ -146,12 +146,12 @@ TEST_F(TableTransfer, NothingStartsWhileNotConnected) {
 }
 
 TEST_F(TableTransfer, NothingStartsWhileTheLiveReaderHoldsTheLink) {
-    ASSERT_TRUE(rxtx.TryTakeLink());  // the logger's reader between frames
+    TRXTX::TLinkHold reader = rxtx.TryTakeLink();  // the logger's reader between frames
+    ASSERT_TRUE(reader);
     table->ReadFromConverter();
     table->WriteToConverter();
     EXPECT_FALSE(table->TransferRunning());
     EXPECT_EQ(dialogs.Texts(), (QStringList{U(kWaiting), U(kWaiting)}));
-    rxtx.ReleaseLink();
 }
 
 TEST_F(TableTransfer, AGoodWriteStoresTheTableWithProgress) {
@@ -287,7 +287,7 @@ TEST_F(TableTransfer, AUiThreadSendDuringAWriteNeitherHangsNorPassesUnseen) {
         // As the logger's stop does it. The write waits for the UI thread between its
         // bytes; it must not do so holding the lock this send waits for.
         HangGuard guard(60);
-        rxtx.Transmit(proto::Bytes(proto::kStop), 4);
+        rxtx.TransmitCommand(proto::kStop);
     }
     ASSERT_TRUE(Finish());
     // The converter took the command as table bytes: the echo tells.

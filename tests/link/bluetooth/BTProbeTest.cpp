@@ -45,7 +45,7 @@ TEST_F(BTProbeTest, AcceptedConverterReportsEachStepAndStaysOpen) {
     EXPECT_EQ(link->FDeviceIndex, 0);
 
     // The socket stays connected: the converter answers again.
-    link->SendBuffer(proto::Bytes(proto::kStopVersion), 8);
+    link->SendCommand(proto::kStopVersion);
     uint8_t v = 0;
     EXPECT_EQ(link->ReceiveBuffer(&v, 1, 1000), 1);
     EXPECT_EQ(v, 23);
@@ -168,7 +168,7 @@ TEST_F(BTProbeTest, FramesInFlightAreDrainedBeforeTheVersion) {
     Add("Converter", "00:1A:7D:DA:71:13", DeviceKind::kConverter);
     ASSERT_TRUE(Probe(0));
     // The stream runs and keeps running across a new connection.
-    link->SendBuffer(proto::Bytes(proto::kStopStream), 8);
+    link->SendCommand(proto::kStopStream);
     ASSERT_TRUE(converter.WaitFor([&] { return converter.StreamFrames() > 20; }));
     // The frame in progress still comes after "fius".
     link->FStatusLog.clear();
@@ -200,7 +200,7 @@ TEST_F(BTProbeTest, ReconnectionRestartsARunningStream) {
             plat::Clock::SleepMs(300);
             EXPECT_EQ(converter.CommandCount("fiul"), 0u) << Commands();
         }
-        link->SendBuffer(proto::Bytes(proto::kStop), 4);
+        link->SendCommand(proto::kStop);
     }
 }
 

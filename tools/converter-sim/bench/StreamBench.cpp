@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     converter.Start();
     sim::SimByteLink link(converter.ProgramFd());
 
-    link.SendBuffer(proto::Bytes(proto::kStopStream), 8);
+    link.SendCommand(proto::kStopStream);
     uint8_t frame[proto::kFrameSize];
     long good = 0;
     auto start = std::chrono::steady_clock::now();
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         if (proto::FrameCrcOk(frame)) ++good;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    link.SendBuffer(proto::Bytes(proto::kStop), 4);
+    link.SendCommand(proto::kStop);
     converter.Stop();
 
     std::printf("frames: %ld in %.3f s\n", frames, seconds);

@@ -37,6 +37,7 @@
 #include "link/LinkState.h"
 #include "link/ReceiveBuffer.h"
 #include "link/bluetooth/Bluetooth.h"
+#include "platform/Closing.h"
 
 namespace plat {
 class Task;
@@ -156,8 +157,9 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     // No limit when realMs is negative.
     void WaitTasksEnded(int64_t realMs);
 
-    struct UiGate;
-    std::shared_ptr<UiGate> FUiGate;
+    // Set by the destructor: the steps handed to the UI thread hold a token of it and the
+    // broadcaster, not the link; one still queued when the link goes does nothing.
+    plat::ClosingFlag FClosing;
 
     mutable std::mutex FSocketLock;
     std::shared_ptr<bt::Socket> FSocket;

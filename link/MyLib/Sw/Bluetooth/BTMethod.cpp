@@ -7,29 +7,13 @@
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 
-// The steps handed to the UI thread hold the gate and the broadcaster, not the link: a
-// step still queued when the link goes finds the gate shut and does nothing.
-struct TBTMethod::UiGate {
-    std::atomic<bool> open{true};
-};
-
-namespace {
-
-QString ExceptionText(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
-        return QString::fromStdString(fe->Message());
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
 TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory)
-    : QObject(owner), FBroadcaster(broadcaster), FUiGate(std::make_shared<UiGate>()) {
+    : QObject(owner), FBroadcaster(broadcaster) {
     try {
         if (factory) FBluetooth = factory();
         if (FBluetooth) FBluetooth->Enable();
     } catch (const std::exception& e) {
-        ShowMessageOnUi(ExceptionText(e));
+        ShowMessageOnUi(QString::fromStdString(plat::ErrorText(e)));
     }
 }
 
@@ -38,17 +22,16 @@ TBTMethod::~TBTMethod() {
     // use this object, so none may outlive it: the wait has no limit. Every step of a
     // task ends at the cancel or within its own bound (service query, socket, D-Bus
     // calls); closing the socket ends a receive still blocked in one of them.
-    FUiGate->open.store(false);
+    FClosing.Set();
     CancelTasks();
     CloseSocket();
     WaitTasksEnded(-1);
 }
 
 void TBTMethod::ShowMessageOnUi(const QString& text) {
-    if (!FUiGate->open.load()) return;
-    std::shared_ptr<UiGate> gate = FUiGate;
-    plat::Synchronize([gate, text] {
-        if (gate->open.load()) plat::Dialogs::ShowMessage(text);
+    if (FClosing.IsSet()) return;
+    plat::Synchronize([closing = FClosing.Share(), text] {
+        if (!closing.IsSet()) plat::Dialogs::ShowMessage(text);
     });
 }
 
@@ -63,7 +46,7 @@ std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
         FPairedDevices = list;
         return list;
     } catch (const std::exception& e) {
-        ShowMessageOnUi(ExceptionText(e));
+        ShowMessageOnUi(QString::fromStdString(plat::ErrorText(e)));
         return nullptr;
     }
 }
@@ -104,12 +87,11 @@ void TBTMethod::CloseSocket() {
 }
 
 void TBTMethod::SendStatus() {
-    if (!FBroadcaster || !FUiGate->open.load()) return;
-    std::shared_ptr<UiGate> gate = FUiGate;
+    if (!FBroadcaster || FClosing.IsSet()) return;
     TZelvoBroadcaster* broadcaster = FBroadcaster;
     QString text = FStatusLog;
-    plat::Synchronize([gate, broadcaster, text] {
-        if (!gate->open.load()) return;
+    plat::Synchronize([closing = FClosing.Share(), broadcaster, text] {
+        if (closing.IsSet()) return;
         TConnectionTextMsg msg;
         msg.Text = text;
         broadcaster->Broadcast(&msg);
@@ -117,11 +99,10 @@ void TBTMethod::SendStatus() {
 }
 
 void TBTMethod::SendConnected() {
-    if (!FBroadcaster || !FUiGate->open.load()) return;
-    std::shared_ptr<UiGate> gate = FUiGate;
+    if (!FBroadcaster || FClosing.IsSet()) return;
     TZelvoBroadcaster* broadcaster = FBroadcaster;
-    plat::Synchronize([gate, broadcaster] {
-        if (!gate->open.load()) return;
+    plat::Synchronize([closing = FClosing.Share(), broadcaster] {
+        if (closing.IsSet()) return;
         TBroadcastMsg msg;
         msg.MsgID = msgConnected;
         broadcaster->Broadcast(&msg);

@@ -16,12 +16,6 @@ const QString kAdvice = QString::fromUtf8(
     "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n"
     " Please check power supply of the device or  try to restart Bluetooth adater");
 
-QString MessageOf(const std::exception& e) {
-    if (auto* fe = dynamic_cast<const plat::Exception*>(&e))
-        return QString::fromStdString(fe->Message());
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 QString TBTMethod::UuidText(const bt::Uuid& uuid) {
@@ -43,7 +37,8 @@ bool TBTMethod::TryConnectServices(int32_t index) {
         FServices = device->GetServices();
     } catch (const std::exception& e) {
         if (Cancelled()) return false;
-        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") + MessageOf(e) + kAdvice;
+        FStatusLog += QString::fromUtf8("\n\n  GetServices_exception: \n") +
+                      QString::fromStdString(plat::ErrorText(e)) + kAdvice;
         SendStatus();
         Pause(5000);
         return false;
@@ -64,7 +59,7 @@ bool TBTMethod::TryConnectServices(int32_t index) {
         } catch (const std::exception& e) {
             if (!Cancelled()) {
                 FStatusLog += QString::fromUtf8("\n ConnectionToAddress_exception:\n ") +
-                              MessageOf(e) + kAdvice;
+                              QString::fromStdString(plat::ErrorText(e)) + kAdvice;
                 SendStatus();
                 Pause(5000);
             }
@@ -88,14 +83,14 @@ bool TBTMethod::ProbeService(int32_t index, const std::shared_ptr<bt::Device>& d
     plat::Stopwatch drain = plat::Stopwatch::StartNew();
     uint8_t byte = 0;
     for (;;) {
-        SendBuffer(proto::Bytes(proto::kStop), int32_t(proto::kStop.size()));
+        SendCommand(proto::kStop);
         if (ReceiveBuffer(&byte, 1, 500) == 0) break;
         if (drain.ElapsedMs() >= kDrainBoundMs)
             throw plat::Exception("The device keeps sending after the stop command");
         if (Cancelled()) throw plat::Exception("Cancelled");
     }
 
-    SendBuffer(proto::Bytes(proto::kStopVersion), int32_t(proto::kStopVersion.size()));
+    SendCommand(proto::kStopVersion);
     uint8_t answer[kAnswerArea] = {};
     int32_t want = std::clamp(FProbe.BNTR, 0, kAnswerArea);
     FProbe.BR = ReceiveBuffer(answer, want, 1000);
@@ -116,7 +111,7 @@ bool TBTMethod::ProbeService(int32_t index, const std::shared_ptr<bt::Device>& d
                       QString::number(v % 10);
         SendStatus();
         if (FReconnectRequest.load() && FStreamActive.load())
-            SendBuffer(proto::Bytes(proto::kStopStream), int32_t(proto::kStopStream.size()));
+            SendCommand(proto::kStopStream);
         FReconnectRequest.store(false);
         return true;
     }

@@ -1,9 +1,5 @@
 // The search for the converter: the connection task, its watchdog, and their start and
 // cancellation.
-#include <QCoreApplication>
-#include <chrono>
-#include <thread>
-
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
@@ -178,15 +174,7 @@ void TBTMethod::WaitTasksEnded(int64_t realMs) {
         std::lock_guard lock(FTaskLock);
         return (!FWatchTask || FWatchTask->Ended()) && (!FConnectTask || FConnectTask->Ended());
     };
-    // A bound on the real delay of closing the program, hence real time (none when
-    // negative). On the UI thread the tasks' hand-overs must run meanwhile, or a task
-    // waiting on one could not end; only those run (queued calls to the application
-    // object), no timer or widget event.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-    QCoreApplication* app = QCoreApplication::instance();
-    bool ui = app && plat::IsUiThread();
-    while (!ended() && (realMs < 0 || std::chrono::steady_clock::now() < until)) {
-        if (ui) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // On the UI thread the tasks' hand-overs run meanwhile, or a task waiting on one could
+    // not end.
+    plat::WaitServingHandOvers(ended, realMs);
 }
