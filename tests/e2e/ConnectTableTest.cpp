@@ -74,7 +74,7 @@ TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
     const sim::Table inRam = h->Image();
     ASSERT_NE(inRam, edited);
     h->table->SendToRam();
-    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == inRam; }, 10000));
+    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == inRam; }));
     EXPECT_EQ(h->converter.StoredTable(), edited);
     EXPECT_TRUE(h->dialogs.Entries().empty()) << h->dialogs.Texts().join(" | ").toStdString();
 }

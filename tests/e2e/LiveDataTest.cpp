@@ -212,7 +212,7 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     EXPECT_GT(h->form.applied, 0);
     EXPECT_LT(e1, e0);
     // Each applied run was uploaded: the converter works with the table the program shows.
-    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == after; }, 10000));
+    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == after; }));
     EXPECT_EQ(h->converter.StoredTable(), sim::DefaultTable());
     EXPECT_TRUE(h->dialogs.Entries().empty()) << h->dialogs.Texts().join(" | ").toStdString();
 }

@@ -180,10 +180,12 @@ public:
     std::vector<Command> Commands() const;
     std::vector<std::string> CommandNames() const;
     size_t CommandCount(const std::string& name) const;
-    // Waits (program time) until `name` has been taken at least `n` times in all.
-    bool WaitForCommand(const std::string& name, size_t n = 1, int64_t timeoutMs = 5000) const;
-    // Waits (program time) until pred() holds; pred runs without the simulator's lock.
-    bool WaitFor(const std::function<bool()>& pred, int64_t timeoutMs = 5000) const;
+    // Waits until `name` has been taken at least `n` times in all, at most realMs real
+    // milliseconds (whatever the clock's speed).
+    bool WaitForCommand(const std::string& name, size_t n = 1, int64_t realMs = 60000) const;
+    // Waits until pred() holds, at most realMs real milliseconds; pred runs without the
+    // simulator's lock.
+    bool WaitFor(const std::function<bool()>& pred, int64_t realMs = 60000) const;
     void ClearRecords();
 
     std::vector<std::vector<uint8_t>> FirmwareBlocks() const;  // with their length bytes

@@ -109,7 +109,7 @@ TEST_F(BTTasksTest, RememberedDeviceThatFailsOnceIsFoundAgainByTheAutomaticSearc
     // The converter misses the first version query only.
     converter.SetSilent(true);
     std::thread wake([&] {
-        converter.WaitForCommand("fiuv", 1, 60000);
+        converter.WaitForCommand("fiuv");
         converter.SetSilent(false);
     });
     link->ConnectToBtThroughTask();
