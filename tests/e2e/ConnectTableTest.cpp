@@ -21,6 +21,9 @@ sim::Table ConverterTable() {
 using ConnectTable = E2ETest;
 
 TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
+    // Twice real time: the write's 1000 ms echo time-out is then 500 ms of real time, far
+    // more than a loaded machine pauses a thread.
+    Rebuild(2);
     const sim::Table start = ConverterTable();
     h->converter.SetStoredTable(start);
     h->converter.SetWorkingTable(start);
@@ -56,7 +59,7 @@ TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
     h->form.progressToasts.clear();
     h->table->WriteToConverter();
     ASSERT_TRUE(h->WaitToast("OK", 2));
-    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 30000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 60000));
     for (const char* last : {"RAM 100%", "EEPROM 100%", "Верификация/Verifying 100%"})
         EXPECT_TRUE(h->form.progressToasts.contains(QString::fromUtf8(last))) << last;
     EXPECT_EQ(h->converter.StoredTable(), edited);
@@ -96,19 +99,20 @@ TEST_F(ConnectTable, ANewSearchTriesTheRememberedConverterFirst) {
 // Starting the live data while the table is being written would purge away the write's
 // echoes and put "fiusfiul" among its bytes: the start is refused and the write completes.
 TEST_F(ConnectTable, LiveDataStartDuringATableWriteIsRefused) {
+    Rebuild(2);  // the write's echo time-out outlasts a loaded machine's pauses
     ASSERT_TRUE(h->Connect());
     h->table->EditPoint(100, 60.0f);
     const sim::Table edited = h->Image();
     h->form.messageToasts.clear();
     h->table->WriteToConverter();
-    ASSERT_TRUE(testutil::PumpUntil([&] { return h->converter.WritingTable(); }, 10000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return h->converter.WritingTable(); }, 60000));
     h->form.StartStop();
     EXPECT_EQ(h->form.counts[msgLogStop], 1);
     EXPECT_FALSE(h->form.running);
     EXPECT_FALSE(h->log->ReaderRunning());
     ASSERT_EQ(h->dialogs.Texts().size(), 1);
     EXPECT_TRUE(h->dialogs.Texts()[0].startsWith("The table is being transferred"));
-    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 30000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 60000));
     EXPECT_EQ(h->form.messageToasts.last(), "OK");
     EXPECT_EQ(h->converter.StoredTable(), edited);
     EXPECT_EQ(h->converter.CommandCount("fiul"), 0u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -20,10 +21,20 @@ protected:
         h = std::make_unique<Harness>();
     }
     void TearDown() override {
+        if (HasFailure() && h) std::fprintf(stderr, "%s\n", h->Report().c_str());
         h.reset();
         EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000))
             << "workers still running after the teardown";
         plat::Clock::SetSpeed(1);
+    }
+
+    // A new harness at another clock speed (the logger and the watchdog take their timer
+    // intervals from the speed when they are built).
+    void Rebuild(double speed) {
+        h.reset();
+        ASSERT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
+        plat::Clock::SetSpeed(speed);
+        h = std::make_unique<Harness>();
     }
 
     double speed_;

@@ -96,6 +96,9 @@ TEST_F(LiveData, StartDecodesFramesTicksAndStops) {
 }
 
 TEST_F(LiveData, AConverterFallingSilentIsReconnectedAndTheStreamResumes) {
+    // Twice real time: the silence under test is the reader's 1000 ms receive time-out,
+    // 500 ms of real time, which no pause of a loaded machine makes up.
+    Rebuild(2);
     h->converter.SetFrameSource(Counting);
     ASSERT_TRUE(h->Connect());
     h->form.StartStop();
@@ -137,6 +140,7 @@ TEST_F(LiveData, AConverterFallingSilentIsReconnectedAndTheStreamResumes) {
 }
 
 TEST_F(LiveData, ADroppedConnectionStopsTheStreamUntilTheUserReconnects) {
+    Rebuild(2);  // the reader's receive time-out outlasts a loaded machine's pauses
     ASSERT_TRUE(h->Connect());
     h->form.StartStop();
     ASSERT_TRUE(h->WaitSamples(150));
