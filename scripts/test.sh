@@ -19,7 +19,7 @@ stage() {  # stage NAME DIR "ENV..." [cmake options...]
   local name=$1 dir=$2 env=$3; shift 3
   local start=$SECONDS result
   echo "== $name"
-  if ! (set -e; build "$dir" "$@"); then
+  if ! build "$dir" "$@"; then  # (a failed configure fails the build step too)
     result="FAILED (build)"
   elif ! env $env ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
     result="FAILED (tests)"
