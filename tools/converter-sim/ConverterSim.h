@@ -128,8 +128,10 @@ public:
     void SetLinkTiming(double latencyMs, double bytesPerMs);
     void SetStopTailMs(double ms);
     // EEPROM phase of "fiuw": `count` progress bytes in bursts of `burst`, one burst
-    // every `intervalMs`. Default 392, 1, 3 ms.
-    void SetEepromProgress(int count, int burst, double intervalMs);
+    // every `intervalMs`, the first `firstAfterMs` after the last table byte. Default 392,
+    // 1, 3 ms, the first after 500 ms: well after the last echo, so that a program that a
+    // busy machine holds back does not find progress bytes in the last echo's receive.
+    void SetEepromProgress(int count, int burst, double intervalMs, double firstAfterMs = 500);
     void SetDataTimeoutMs(double ms);  // data of "fiut", "fiuc", "fiug", "fiub"; default 1500
     void SetWriteStallMs(double ms);   // between table bytes of "fiuw"; default 5000
     void SetFirmwareIdleMs(double ms);

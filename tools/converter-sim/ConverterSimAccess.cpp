@@ -44,11 +44,12 @@ void ConverterSim::SetStopTailMs(double ms) {
     Change(*impl_, [&] { impl_->stopTailMs = std::max(0.0, ms); });
 }
 
-void ConverterSim::SetEepromProgress(int count, int burst, double intervalMs) {
+void ConverterSim::SetEepromProgress(int count, int burst, double intervalMs, double firstAfterMs) {
     Change(*impl_, [&] {
         impl_->eepromCount = std::max(0, count);
         impl_->eepromBurst = std::max(1, burst);
         impl_->eepromIntervalMs = std::max(0.0, intervalMs);
+        impl_->eepromFirstMs = std::max(0.0, firstAfterMs);
     });
 }
 
