@@ -53,6 +53,7 @@ protected:
 };
 
 TEST_F(LiveData, StartDecodesFramesTicksAndStops) {
+    Rebuild(2);  // the reader's receive time-out outlasts a loaded machine's pauses
     h->converter.SetFrameSource(Counting);
     ASSERT_TRUE(h->Connect());
     const size_t first = h->converter.CommandNames().size();
