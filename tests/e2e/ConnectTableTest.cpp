@@ -21,9 +21,6 @@ sim::Table ConverterTable() {
 using ConnectTable = E2ETest;
 
 TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
-    // Twice real time: the write's 1000 ms echo time-out is then 500 ms of real time, far
-    // more than a loaded machine pauses a thread.
-    Rebuild(2);
     const sim::Table start = ConverterTable();
     h->converter.SetStoredTable(start);
     h->converter.SetWorkingTable(start);
@@ -99,7 +96,6 @@ TEST_F(ConnectTable, ANewSearchTriesTheRememberedConverterFirst) {
 // Starting the live data while the table is being written would purge away the write's
 // echoes and put "fiusfiul" among its bytes: the start is refused and the write completes.
 TEST_F(ConnectTable, LiveDataStartDuringATableWriteIsRefused) {
-    Rebuild(2);  // the write's echo time-out outlasts a loaded machine's pauses
     ASSERT_TRUE(h->Connect());
     h->table->EditPoint(100, 60.0f);
     const sim::Table edited = h->Image();

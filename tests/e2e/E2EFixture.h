@@ -15,7 +15,11 @@ namespace e2e {
 
 class E2ETest : public ::testing::Test {
 protected:
-    explicit E2ETest(double speed = 20) : speed_(speed) {}
+    // Twice real time: the program's 1000 ms receive and echo time-outs are then 500 ms of
+    // real time, far more than a loaded machine pauses a thread. A test that needs long
+    // program stretches (minutes of driving, several search attempts) raises the speed
+    // once connected.
+    explicit E2ETest(double speed = 2) : speed_(speed) {}
     void SetUp() override {
         plat::Clock::SetSpeed(speed_);
         h = std::make_unique<Harness>();
@@ -26,15 +30,6 @@ protected:
         EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000))
             << "workers still running after the teardown";
         plat::Clock::SetSpeed(1);
-    }
-
-    // A new harness at another clock speed (the logger and the watchdog take their timer
-    // intervals from the speed when they are built).
-    void Rebuild(double speed) {
-        h.reset();
-        ASSERT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000));
-        plat::Clock::SetSpeed(speed);
-        h = std::make_unique<Harness>();
     }
 
     double speed_;

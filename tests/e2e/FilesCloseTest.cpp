@@ -27,6 +27,7 @@ protected:
     // The stream ran, the converter fell silent and the search for it goes on.
     void StreamThenSearch() {
         ASSERT_TRUE(h->Connect());
+        plat::Clock::SetSpeed(20);  // several search attempts
         h->form.StartStop();
         ASSERT_TRUE(h->WaitSamples(100));
         h->converter.SetSilent(true);

@@ -53,7 +53,6 @@ protected:
 };
 
 TEST_F(LiveData, StartDecodesFramesTicksAndStops) {
-    Rebuild(2);  // the reader's receive time-out outlasts a loaded machine's pauses
     h->converter.SetFrameSource(Counting);
     ASSERT_TRUE(h->Connect());
     const size_t first = h->converter.CommandNames().size();
@@ -97,9 +96,6 @@ TEST_F(LiveData, StartDecodesFramesTicksAndStops) {
 }
 
 TEST_F(LiveData, AConverterFallingSilentIsReconnectedAndTheStreamResumes) {
-    // Twice real time: the silence under test is the reader's 1000 ms receive time-out,
-    // 500 ms of real time, which no pause of a loaded machine makes up.
-    Rebuild(2);
     h->converter.SetFrameSource(Counting);
     ASSERT_TRUE(h->Connect());
     h->form.StartStop();
@@ -141,7 +137,6 @@ TEST_F(LiveData, AConverterFallingSilentIsReconnectedAndTheStreamResumes) {
 }
 
 TEST_F(LiveData, ADroppedConnectionStopsTheStreamUntilTheUserReconnects) {
-    Rebuild(2);  // the reader's receive time-out outlasts a loaded machine's pauses
     ASSERT_TRUE(h->Connect());
     h->form.StartStop();
     ASSERT_TRUE(h->WaitSamples(150));
@@ -181,6 +176,7 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     h->converter.SetSeed(7);
     ASSERT_TRUE(h->Connect());
     const sim::Table before = h->Image();
+    plat::Clock::SetSpeed(20);  // minutes of driving
 
     std::set<int> stepped;
     h->form.before = [&](TBroadcastMsg& m) {
