@@ -36,8 +36,9 @@ protected:
     void Send(const std::vector<uint8_t>& bytes) {
         link->SendBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
-    // Buffered receive of `count` bytes; returns what came (fewer on a time-out).
-    std::vector<uint8_t> Receive(int count, int timeoutMs = 1000) {
+    // Buffered receive of `count` bytes; returns what came (fewer on a time-out). Without
+    // a time-out: bytes that must come.
+    std::vector<uint8_t> Receive(int count, int timeoutMs = LongMs()) {
         std::vector<uint8_t> buf(static_cast<size_t>(count));
         int n = link->ReceiveBuffer(buf.data(), count, timeoutMs);
         buf.resize(static_cast<size_t>(n));
