@@ -27,9 +27,9 @@ protected:
     // The stream ran, the converter fell silent and the search for it goes on.
     void StreamThenSearch() {
         ASSERT_TRUE(h->Connect());
-        plat::Clock::SetSpeed(20);  // several search attempts
         h->form.StartStop();
         ASSERT_TRUE(h->WaitSamples(100));
+        plat::Clock::SetSpeed(20);  // several search attempts
         h->converter.SetSilent(true);
         ASSERT_TRUE(h->WaitMessage(msgConnectionLost));
         ASSERT_TRUE(testutil::PumpUntil(
