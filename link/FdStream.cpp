@@ -63,8 +63,11 @@ bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
         // empty result would only make the receive loop ask again).
         if (plat::Task::CurrentCancelled()) throw plat::Exception("Bluetooth: cancelled");
         int64_t left = deadline - plat::Clock::NowMs();
-        double realMs =
-            std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(), kSliceRealMs);
+        const bool stepped = plat::Clock::Stepped() && timeoutMs >= 0;
+        // Stepped time: look once, then jump to the deadline instead of sleeping.
+        double realMs = stepped ? 0.0
+                                : std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(),
+                                           kSliceRealMs);
         pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
         timespec ts;
         ts.tv_sec = time_t(realMs / 1000);
@@ -77,6 +80,7 @@ bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
         CheckOpen();
         if (fds[0].revents != 0) return true;  // ready, or an error the next call reports
         if (left <= 0) return false;
+        if (stepped) plat::Clock::AdvanceMs(left);
     }
 }
 

@@ -3,7 +3,8 @@
 // as a pipe or terminal, is read and written plainly). Qt-free.
 //
 // Waits are poll-based and measured in program time (plat::Clock): a wait of t program
-// milliseconds lasts t / Clock::Speed() real milliseconds. Close() may come from any
+// milliseconds lasts t / Clock::Speed() real milliseconds (on stepped time a wait that finds
+// nothing jumps program time to its deadline at once). Close() may come from any
 // thread: it shuts the connection down at once and wakes every wait, which then raises;
 // the descriptor itself is released by the destructor, when nobody uses it any more, so
 // it can never be reused under a running call.

@@ -16,6 +16,8 @@ struct State {
     Real::time_point realBase = Real::now();
     double progBaseMs = 0;
     double speed = 1.0;
+    // Stepped time: program time is progBaseMs alone and moves only on a wait or AdvanceMs.
+    std::atomic<bool> stepped{false};
     std::atomic<bool> shutdown{false};
     uint64_t wakeGeneration = 0;
 };
@@ -26,6 +28,7 @@ State& S() {
 }
 
 double NowLocked(State& s) {
+    if (s.stepped.load()) return s.progBaseMs;
     double realMs =
         std::chrono::duration<double, std::milli>(Real::now() - s.realBase).count();
     return s.progBaseMs + realMs * s.speed;
@@ -48,6 +51,12 @@ bool Clock::SleepMs(int64_t ms, const std::atomic<bool>* cancel) {
         if (cancel && cancel->load()) return false;
         double left = end - NowLocked(s);
         if (left <= 0) return true;
+        if (s.stepped.load()) {
+            s.progBaseMs = end;
+            ++s.wakeGeneration;
+            s.cv.notify_all();
+            return true;
+        }
         double realLeft = std::min(left / s.speed, 50.0);
         s.cv.wait_for(lock, std::chrono::duration<double, std::milli>(realLeft));
     }
@@ -62,6 +71,12 @@ bool Clock::WaitUntil(const std::function<bool()>& pred, int64_t ms, int pollMs)
         int64_t left = end - NowMs();
         if (left <= 0) return pred();
         std::unique_lock lock(s.mutex);
+        if (s.stepped.load()) {
+            // Nothing but time can change pred() for a single-threaded caller: check it at
+            // every poll step of program time.
+            s.progBaseMs += static_cast<double>(std::min<int64_t>(left, std::max(pollMs, 1)));
+            continue;
+        }
         double realLeft = std::min(static_cast<double>(left) / s.speed,
                                    static_cast<double>(std::max(pollMs, 1)));
         uint64_t gen = s.wakeGeneration;
@@ -85,6 +100,30 @@ void Clock::SetSpeed(double factor) {
     s.progBaseMs = NowLocked(s);
     s.realBase = Real::now();
     s.speed = std::max(factor, 1e-3);
+}
+
+void Clock::SetStepped(bool on) {
+    State& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        s.progBaseMs = NowLocked(s);
+        s.realBase = Real::now();
+        s.stepped.store(on);
+        ++s.wakeGeneration;
+    }
+    s.cv.notify_all();
+}
+
+bool Clock::Stepped() { return S().stepped.load(); }
+
+void Clock::AdvanceMs(int64_t ms) {
+    State& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.stepped.load()) s.progBaseMs += static_cast<double>(std::max<int64_t>(ms, 0));
+        ++s.wakeGeneration;
+    }
+    s.cv.notify_all();
 }
 
 double Clock::Speed() {

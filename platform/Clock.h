@@ -4,6 +4,10 @@
 // with a speed factor f, NowMs() advances f program-milliseconds per real millisecond and
 // SleepMs(ms) lasts ms / f real milliseconds. The factor is 1 outside tests.
 //
+// Stepped time (a test hook): program time stands still and moves only when a wait moves it.
+// A sleep or a wait that would block jumps program time to its deadline at once, without
+// sleeping, so a single-threaded timing test gets the same outcome on any machine.
+//
 // The shutdown gate: once BeginShutdown() has been called, every wait made through this
 // header returns at once (reporting false), so no worker blocks the exit.
 //
@@ -40,6 +44,13 @@ public:
     // Test hook: program time runs `factor` times faster than real time (factor >= 1).
     static void SetSpeed(double factor);
     static double Speed();
+
+    // Test hook: program time stands still and every wait jumps it to its deadline (see
+    // above). Off again with SetStepped(false); the time reached carries on at `Speed()`.
+    static void SetStepped(bool on);
+    static bool Stepped();
+    // Stepped time: moves program time on by ms (waits in progress see the new time).
+    static void AdvanceMs(int64_t ms);
 
     static void BeginShutdown();
     static bool ShuttingDown();

@@ -56,7 +56,7 @@ TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
     h->form.progressToasts.clear();
     h->table->WriteToConverter();
     ASSERT_TRUE(h->WaitToast("OK", 2));
-    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 30000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 60000));
     for (const char* last : {"RAM 100%", "EEPROM 100%", "Верификация/Verifying 100%"})
         EXPECT_TRUE(h->form.progressToasts.contains(QString::fromUtf8(last))) << last;
     EXPECT_EQ(h->converter.StoredTable(), edited);
@@ -74,7 +74,7 @@ TEST_F(ConnectTable, ConnectReadEditWriteAndUpload) {
     const sim::Table inRam = h->Image();
     ASSERT_NE(inRam, edited);
     h->table->SendToRam();
-    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == inRam; }, 10000));
+    EXPECT_TRUE(h->converter.WaitFor([&] { return h->converter.WorkingTable() == inRam; }));
     EXPECT_EQ(h->converter.StoredTable(), edited);
     EXPECT_TRUE(h->dialogs.Entries().empty()) << h->dialogs.Texts().join(" | ").toStdString();
 }
@@ -101,14 +101,14 @@ TEST_F(ConnectTable, LiveDataStartDuringATableWriteIsRefused) {
     const sim::Table edited = h->Image();
     h->form.messageToasts.clear();
     h->table->WriteToConverter();
-    ASSERT_TRUE(testutil::PumpUntil([&] { return h->converter.WritingTable(); }, 10000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return h->converter.WritingTable(); }, 60000));
     h->form.StartStop();
     EXPECT_EQ(h->form.counts[msgLogStop], 1);
     EXPECT_FALSE(h->form.running);
     EXPECT_FALSE(h->log->ReaderRunning());
     ASSERT_EQ(h->dialogs.Texts().size(), 1);
     EXPECT_TRUE(h->dialogs.Texts()[0].startsWith("The table is being transferred"));
-    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 30000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !h->table->TransferRunning(); }, 60000));
     EXPECT_EQ(h->form.messageToasts.last(), "OK");
     EXPECT_EQ(h->converter.StoredTable(), edited);
     EXPECT_EQ(h->converter.CommandCount("fiul"), 0u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -14,12 +15,17 @@ namespace e2e {
 
 class E2ETest : public ::testing::Test {
 protected:
-    explicit E2ETest(double speed = 20) : speed_(speed) {}
+    // Twice real time: the program's 1000 ms receive and echo time-outs are then 500 ms of
+    // real time, far more than a loaded machine pauses a thread. A test that needs long
+    // program stretches (minutes of driving, several search attempts) raises the speed
+    // once connected.
+    explicit E2ETest(double speed = 2) : speed_(speed) {}
     void SetUp() override {
         plat::Clock::SetSpeed(speed_);
         h = std::make_unique<Harness>();
     }
     void TearDown() override {
+        if (HasFailure() && h) std::fprintf(stderr, "%s\n", h->Report().c_str());
         h.reset();
         EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000))
             << "workers still running after the teardown";

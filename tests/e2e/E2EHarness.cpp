@@ -19,9 +19,15 @@ FormStandIn::FormStandIn(Harness& h) : h_(h) {
     QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [this] { WatchdogTick(); });
 }
 
+void FormStandIn::Note(const QString& what) {
+    journal << QString::number(plat::Clock::NowMs()) + " ms: " + what;
+}
+
 void FormStandIn::Dispatch(TBroadcastMsg& msg) {
     if (before) before(msg);
     if (msg.MsgID >= 0 && msg.MsgID < static_cast<int>(counts.size())) ++counts[msg.MsgID];
+    if (msg.MsgID != msgLiveData && msg.MsgID != msgConnectionText)
+        Note("message " + QString::number(msg.MsgID));
     switch (msg.MsgID) {
         case msgLogStart: break;  // the table buttons go grey
         case msgLogStop: running = false; break;
@@ -250,7 +256,10 @@ Harness::Harness() {
                  0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF, smoothMafBox, smoothTpsBox,
                  smoothRpmBox, mafTimeBox, tresholdBox, enrichmentBox, enleanmentBox,
                  tpsThresholdBox, [this](const QString& t) { form.progressToasts << t; },
-                 [this](const QString& t) { form.messageToasts << t; });
+                 [this](const QString& t) {
+                     form.messageToasts << t;
+                     form.Note("toast \"" + t + "\"");
+                 });
     table->SetupDashChart(dashChart);
     log = std::make_unique<TZelvoLog>(nullptr, grid.get(), rxtx.get(), broadcaster.get(),
                                       link.get());
@@ -276,32 +285,78 @@ void Harness::Destroy() {
     converter.Stop();
 }
 
+Harness::Marks Harness::Mark() const {
+    return {form.counts[msgLogStop], form.counts[msgConnectionLost],
+            form.messageToasts.count(QStringLiteral("Error")), dialogs.Entries().size()};
+}
+
+QString Harness::Opposite(const Marks& m, int waitedId, bool dialogsCount, bool errorsCount) const {
+    const Marks now = Mark();
+    if (waitedId != msgLogStop && now.stops > m.stops) return QStringLiteral("message 4 came");
+    if (waitedId != msgConnectionLost && now.losts > m.losts) return QStringLiteral("message 11 came");
+    if (errorsCount && now.errors > m.errors) return QStringLiteral("an \"Error\" toast came");
+    if (dialogsCount && now.dialogs > m.dialogs)
+        return "a dialog came: " + dialogs.Entries().back().text;
+    return {};
+}
+
+bool Harness::Pump(const QString& what, const std::function<bool()>& done, int waitedId,
+                   bool dialogsCount, bool errorsCount, int64_t realMs) {
+    const Marks start = Mark();
+    QString opposite;
+    const bool ok = testutil::PumpUntil(
+        [&] {
+            if (done()) return true;
+            opposite = Opposite(start, waitedId, dialogsCount, errorsCount);
+            return !opposite.isEmpty();
+        },
+        realMs);
+    if (ok && opposite.isEmpty()) return true;
+    form.Note("the wait for " + what + " ended: " +
+              (opposite.isEmpty() ? QString::number(realMs) + " ms of real time passed" : opposite));
+    return false;
+}
+
 bool Harness::Connect(int64_t realMs) {
     const int readsBefore = form.timerReads;
     const size_t oksBefore =
         static_cast<size_t>(form.messageToasts.count(QStringLiteral("OK")));
     if (form.page != 0) form.BluetoothButton();  // the first tap only shows the page
     form.BluetoothButton();
-    if (!testutil::PumpUntil([&] { return form.page == 3 && !form.watchdog.isActive(); },
-                             realMs))
+    if (!Pump(QStringLiteral("the connection"),
+              [&] { return form.page == 3 && !form.watchdog.isActive(); }, -1, true, true, realMs))
         return false;
     if (form.timerReads == readsBefore) return true;  // the dashboard runs: no read
     return WaitToast(QStringLiteral("OK"), oksBefore + 1, realMs) &&
-           testutil::PumpUntil([&] { return !table->TransferRunning(); }, realMs);
+           Pump(QStringLiteral("the end of the table read"),
+                [&] { return !table->TransferRunning(); }, -1, true, true, realMs);
 }
 
 bool Harness::WaitToast(const QString& text, size_t count, int64_t realMs) {
-    return testutil::PumpUntil(
-        [&] { return static_cast<size_t>(form.messageToasts.count(text)) >= count; }, realMs);
+    return Pump("toast \"" + text + "\"",
+                [&] { return static_cast<size_t>(form.messageToasts.count(text)) >= count; }, -1,
+                true, text != QStringLiteral("Error"), realMs);
 }
 
 bool Harness::WaitSamples(size_t n, int64_t realMs) {
-    return testutil::PumpUntil([&] { return log->SampleCount() >= n; }, realMs);
+    return Pump(QString::number(n) + " samples", [&] { return log->SampleCount() >= n; }, -1, true,
+                true, realMs);
 }
 
 bool Harness::WaitMessage(int id, int count, int64_t realMs) {
-    return testutil::PumpUntil([&] { return form.counts[static_cast<size_t>(id)] >= count; },
-                               realMs);
+    return Pump("message " + QString::number(id),
+                [&] { return form.counts[static_cast<size_t>(id)] >= count; }, id, false, true,
+                realMs);
+}
+
+std::string Harness::Report() const {
+    QStringList out;
+    out << "journal:" << form.journal;
+    out << "dialogs:";
+    for (const auto& e : dialogs.Entries()) out << "  " + e.text;
+    out << "progress toasts: " + form.progressToasts.join(" | ");
+    out << "status text: " + form.connectionText;
+    return out.join("\n").toStdString();
 }
 
 sim::Table Harness::Image() const {

@@ -72,6 +72,10 @@ public:
     int smoothMaf = 0;
 
     QString connectionText;  // the Bluetooth page's status text
+    // What happened, in order, with the program time: every message but the frequent live
+    // data and status texts, and the toasts. Printed when a test fails.
+    QStringList journal;
+    void Note(const QString& what);
     QStringList progressToasts, messageToasts;
     std::array<int, 16> counts{};  // messages seen, by id
     TLiveDataMsg lastLive;
@@ -102,12 +106,18 @@ public:
     void Destroy();
 
     // --- the user's actions, each followed by pumping until its outcome -----------------
+    // Each wait ends at once, false, when the opposite of its outcome comes first: an
+    // "Error" toast, a new dialog, message 4 (stream stopped) or 11 (link lost), unless
+    // that is what it waits for. The journal then says which.
     // Taps the Bluetooth button until the watchdog has seen the link and shown the
     // dashboard; with the dashboard stopped, also waits for the table read it starts.
     bool Connect(int64_t realMs = 60000);
     bool WaitToast(const QString& text, size_t count = 1, int64_t realMs = 60000);
     bool WaitSamples(size_t n, int64_t realMs = 60000);
+    // Dialogs do not end this wait (a failing stream shows its error with message 4).
     bool WaitMessage(int id, int count = 1, int64_t realMs = 60000);
+    // The journal, the dialogs and the last status text, for a failure message.
+    std::string Report() const;
     // The table image as the converter would receive it.
     sim::Table Image() const;
 
@@ -135,6 +145,19 @@ public:
     std::unique_ptr<TRXTX> rxtx;
     std::unique_ptr<Table> table;
     std::unique_ptr<TZelvoLog> log;
+
+private:
+    // What a wait started from, to see the opposite events that came during it.
+    struct Marks {
+        int stops, losts;
+        qsizetype errors;
+        size_t dialogs;
+    };
+    Marks Mark() const;
+    // The opposite event that has come since `m`, or empty.
+    QString Opposite(const Marks& m, int waitedId, bool dialogsCount, bool errorsCount) const;
+    bool Pump(const QString& what, const std::function<bool()>& done, int waitedId,
+              bool dialogsCount, bool errorsCount, int64_t realMs);
 };
 
 // The connection status texts, as the link writes them.

@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(h->Connect());
         h->form.StartStop();
         ASSERT_TRUE(h->WaitSamples(100));
+        plat::Clock::SetSpeed(20);  // several search attempts
         h->converter.SetSilent(true);
         ASSERT_TRUE(h->WaitMessage(msgConnectionLost));
         ASSERT_TRUE(testutil::PumpUntil(

@@ -1,4 +1,5 @@
-// The byte stream over a descriptor that is no socket, and a send without a time-out.
+// The byte stream over a descriptor that is no socket, a send without a time-out, and its
+// waits on stepped time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "link/FdStream.h"
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -52,6 +54,25 @@ TEST(FdStreamPipe, SendWithoutATimeOutWaitsForRoomUntilThePeerReads) {
     EXPECT_NO_THROW(writer.Send(bytes, -1));
     peer.join();
     close(p[0]);
+}
+
+// On stepped time a receive that finds nothing ends at its deadline in program time at
+// once; bytes that are there come without time passing.
+TEST(FdStreamPipe, SteppedReceiveJumpsToItsDeadline) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    bt::FdStream reader;
+    reader.Attach(in[0]);
+    plat::Clock::SetStepped(true);
+    const int64_t t0 = plat::Clock::NowMs();
+    EXPECT_TRUE(reader.Receive(60000).empty());
+    EXPECT_EQ(plat::Clock::NowMs() - t0, 60000);
+    const uint8_t sent[] = {4, 5};
+    ASSERT_EQ(write(in[1], sent, 2), 2);
+    EXPECT_EQ(reader.Receive(1000), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(plat::Clock::NowMs() - t0, 60000);
+    plat::Clock::SetStepped(false);
+    close(in[1]);
 }
 
 }  // namespace

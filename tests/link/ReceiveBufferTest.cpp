@@ -16,11 +16,13 @@ std::vector<uint8_t> Seq(int from, int n) {
 
 class ReceiveBufferTest : public ::testing::Test {
 protected:
+    // Stepped time: every wait of the scripted socket jumps to its event or its time-out,
+    // so each case has one outcome whatever the machine does meanwhile.
     void SetUp() override {
-        plat::Clock::SetSpeed(20);
+        plat::Clock::SetStepped(true);
         sock.Start();
     }
-    void TearDown() override { plat::Clock::SetSpeed(1); }
+    void TearDown() override { plat::Clock::SetStepped(false); }
     int32_t Receive(uint8_t* out, int32_t n, int32_t timeout = 1000) {
         return buf.Receive(out, n, timeout, [this](int32_t t) { return sock.Receive(t); });
     }
@@ -53,9 +55,9 @@ TEST_F(ReceiveBufferTest, ShortReadStaysAtTheHeadAndComesFirstAgain) {
 }
 
 TEST_F(ReceiveBufferTest, SlowPiecesEachWithinTheTimeOutMakeAWholeReply) {
-    // 392 bytes in 49 pieces of 8, 500 ms apart: far longer than one time-out in all.
-    // (The gap leaves room for a sleep that overshoots on a loaded machine.)
-    for (int k = 0; k < 49; ++k) sock.Add(500 * (k + 1), Seq(k * 8, 8));
+    // 392 bytes in 49 pieces of 8, 999 ms apart: each just inside the time-out, far longer
+    // than one time-out in all.
+    for (int k = 0; k < 49; ++k) sock.Add(999 * (k + 1), Seq(k * 8, 8));
     std::vector<uint8_t> out(392);
     EXPECT_EQ(Receive(out.data(), 392), 392);
     EXPECT_EQ(out[391], uint8_t(391));
@@ -70,8 +72,10 @@ TEST_F(ReceiveBufferTest, ReceiveLastingTheTimeOutEndsTheWaitButItsBytesCount) {
 
 TEST_F(ReceiveBufferTest, NothingComesGivesZero) {
     uint8_t out[1];
+    const int64_t t0 = plat::Clock::NowMs();
     EXPECT_EQ(Receive(out, 1, 500), 0);
     EXPECT_EQ(sock.Calls(), 1);
+    EXPECT_EQ(plat::Clock::NowMs() - t0, 500);  // one time-out, not more
 }
 
 }  // namespace

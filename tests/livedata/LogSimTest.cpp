@@ -11,7 +11,9 @@ namespace {
 
 struct SimHolder {
     SimHolder() {
-        plat::Clock::SetSpeed(10);
+        // Twice real time: the reader's 1000 ms receive time-out is then 500 ms of real
+        // time, far more than a loaded machine pauses a thread.
+        plat::Clock::SetSpeed(2);
         sim.Start();
     }
     sim::ConverterSim sim;
@@ -25,8 +27,21 @@ protected:
         log.reset();
         sim.Stop();
     }
-    bool WaitSamples(size_t n, int64_t realMs = 20000) {
-        return testutil::PumpUntil([&] { return log->SampleCount() >= n; }, realMs);
+    // Ends at once, false, when the stream stops or the link is lost meanwhile.
+    bool WaitSamples(size_t n, int64_t realMs = 60000) {
+        const size_t stops = rec.Count(msgLogStop), losses = rec.Count(msgConnectionLost);
+        const bool ok = testutil::PumpUntil(
+            [&] {
+                return log->SampleCount() >= n || rec.Count(msgLogStop) > stops ||
+                       rec.Count(msgConnectionLost) > losses;
+            },
+            realMs);
+        if (ok && log->SampleCount() >= n) return true;
+        ADD_FAILURE() << "waiting for " << n << " samples: " << log->SampleCount() << " came, "
+                      << rec.Count(msgLogStop) - stops << " stops, "
+                      << rec.Count(msgConnectionLost) - losses << " lost links, dialogs "
+                      << ::testing::PrintToString(dialogs.Texts());
+        return false;
     }
     // Frame i carries i in its converter byte and the selector's slow values in turn.
     static sim::FrameData Scripted(uint64_t i) {
@@ -96,7 +111,7 @@ TEST_F(LogSim, FallingSilentIsALostLinkAndTheStreamResumesAfterReconnecting) {
         });
     };
     ASSERT_TRUE(testutil::PumpUntil([&] { return rec.Count(msgConnectionLost) == 1 && fillersIn(); },
-                                    20000));
+                                    60000));
     EXPECT_FALSE(LogFixture::link.FConnected);
     EXPECT_TRUE(LogFixture::link.FReconnectRequest);
     size_t atLoss = 0;

@@ -36,6 +36,58 @@ TEST(Clock, SpeedFactorShortensWaitsButNotProgramTime) {
     EXPECT_LT(RealMs(t0), 2500);  // 100 ms expected; far from 5 s even on a loaded machine
 }
 
+struct SteppedGuard {
+    SteppedGuard() { plat::Clock::SetStepped(true); }
+    ~SteppedGuard() { plat::Clock::SetStepped(false); }
+};
+
+TEST(Clock, SteppedTimeStandsStillAndWaitsJumpToTheirDeadline) {
+    SteppedGuard stepped;
+    const int64_t t0 = plat::Clock::NowMs();
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(plat::Clock::NowMs(), t0);  // real time passing does not move it
+
+    auto r0 = steady_clock::now();
+    EXPECT_TRUE(plat::Clock::SleepMs(3'600'000));  // an hour, at once
+    EXPECT_EQ(plat::Clock::NowMs(), t0 + 3'600'000);
+    plat::Clock::AdvanceMs(250);
+    EXPECT_EQ(plat::Clock::NowMs(), t0 + 3'600'250);
+
+    // A wait whose condition never holds ends exactly at its deadline.
+    EXPECT_FALSE(plat::Clock::WaitUntil([] { return false; }, 1000, 30));
+    EXPECT_EQ(plat::Clock::NowMs(), t0 + 3'601'250);
+    // A condition on program time holds at the first poll step that reaches it.
+    const int64_t due = plat::Clock::NowMs() + 95;
+    EXPECT_TRUE(plat::Clock::WaitUntil([&] { return plat::Clock::NowMs() >= due; }, 1000, 10));
+    EXPECT_EQ(plat::Clock::NowMs(), due + 5);
+    EXPECT_LT(RealMs(r0), 60000);  // no sleeping: only a hung wait could come near this
+}
+
+TEST(Clock, SteppedTimeKeepsTheShutdownGateAndCancelFlags) {
+    SteppedGuard stepped;
+    std::atomic<bool> cancel{true};
+    const int64_t t0 = plat::Clock::NowMs();
+    EXPECT_FALSE(plat::Clock::SleepMs(1000, &cancel));
+    EXPECT_EQ(plat::Clock::NowMs(), t0);
+    plat::Clock::BeginShutdown();
+    EXPECT_FALSE(plat::Clock::SleepMs(1000));
+    EXPECT_FALSE(plat::Clock::WaitUntil([] { return true; }, 1000));
+    plat::Clock::ResetShutdown();
+    EXPECT_EQ(plat::Clock::NowMs(), t0);
+}
+
+TEST(Clock, LeavingSteppedTimeCarriesOnFromTheTimeReached) {
+    int64_t reached = 0;
+    {
+        SteppedGuard stepped;
+        plat::Clock::SleepMs(50'000);
+        reached = plat::Clock::NowMs();
+    }
+    EXPECT_GE(plat::Clock::NowMs(), reached);
+    EXPECT_TRUE(plat::Clock::SleepMs(20));
+    EXPECT_GE(plat::Clock::NowMs(), reached + 20);
+}
+
 TEST(Clock, StopwatchMeasuresProgramTime) {
     SpeedGuard fast(10);
     plat::Stopwatch w = plat::Stopwatch::StartNew();

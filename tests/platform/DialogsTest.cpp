@@ -46,3 +46,15 @@ TEST(NumberText, UsesTheLocaleSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed check on texts shows the texts themselves.
+TEST(TestPrinters, QtTextsPrintAsText) {
+    EXPECT_EQ(::testing::PrintToString(QString::fromUtf8("Ошибка/Error")), "\"Ошибка/Error\"");
+    EXPECT_EQ(::testing::PrintToString(QStringList{"OK", QString::fromUtf8("Считываю")}),
+              "{\"OK\", \"Считываю\"}");
+    EXPECT_EQ(::testing::PrintToString(QStringList{}), "{}");
+}
+
+}  // namespace

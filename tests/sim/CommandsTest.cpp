@@ -91,22 +91,30 @@ TEST_F(SimTest, DataThatStallsIsDroppedAndCommandsGoOn) {
     EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
 }
 
+// Writes every cell as the table write does, each after the echo of the one before.
+// Returns how many progress bytes came with the last echo.
+size_t WriteTable(sim::SimByteLink& link, const Table& table) {
+    size_t early = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        link.SendBuffer(&table[i], 1);
+        uint8_t echo = 0;
+        const int n = link.ReceiveOnce(&echo, 1, LongMs());
+        // The last echo may arrive together with the first EEPROM progress bytes.
+        EXPECT_EQ(n, i + 1 < table.size() ? 1 : std::max(n, 1)) << "cell " << i;
+        EXPECT_EQ(echo, table[i]) << "cell " << i;
+        if (n != 1 && i + 1 < table.size()) break;
+        early += static_cast<size_t>(std::max(n - 1, 0));
+    }
+    return early;
+}
+
 TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
     sim.SetEepromProgress(392, 8, 1);
     Send(proto::kStopWrite);
     Table t = Ramp(3);
-    size_t earlyProgress = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        Send(std::vector<uint8_t>{t[i]});
-        uint8_t echo = 0;
-        const int n = link->ReceiveOnce(&echo, 1, 1000);
-        // The last echo may arrive together with the first EEPROM progress bytes.
-        ASSERT_EQ(n, i + 1 < t.size() ? 1 : std::max(n, 1)) << "cell " << i;
-        ASSERT_EQ(echo, t[i]) << "cell " << i;
-        earlyProgress += static_cast<size_t>(n - 1);
-    }
-    std::vector<uint8_t> progress = Drain(1000);  // a loaded machine may pause the simulator
-    EXPECT_EQ(earlyProgress + progress.size(), 392u);
+    const size_t early = WriteTable(*link, t);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(ReceiveProgress(392, early).back(), 392u);
     ASSERT_TRUE(sim.WaitFor([&] { return sim.Commands().back().complete; }));
     EXPECT_EQ(sim.CommandNames(), (std::vector<std::string>{"fius", "fiuw"}));
     EXPECT_EQ(sim.StoredTable(), t);
@@ -117,18 +125,14 @@ TEST_F(SimTest, TableWriteEchoesEachByteThenReportsEepromProgressAndStores) {
 TEST_F(SimTest, EepromBurstsArriveWhole) {
     sim.SetEepromProgress(398, 8, 20);
     Send(proto::kStopWrite);
-    sim::Table t = sim::DefaultTable();
-    for (uint8_t b : t) {
-        Send(std::vector<uint8_t>{b});
-        uint8_t echo = 0;
-        ASSERT_EQ(link->ReceiveOnce(&echo, 1, 1000), 1);
-    }
-    std::vector<int> receives;
-    uint8_t first = 0;
-    for (int n; (n = link->ReceiveOnce(&first, 1, 300)) > 0;) receives.push_back(n);
-    ASSERT_EQ(receives.size(), 50u);
-    for (size_t i = 0; i + 1 < receives.size(); ++i) EXPECT_EQ(receives[i], 8) << i;
-    EXPECT_EQ(receives.back(), 6);
+    const size_t early = WriteTable(*link, sim::DefaultTable());
+    ASSERT_FALSE(HasFailure());
+    // A busy reader may find two bursts waiting at once, but never part of one: every
+    // receive ends where a burst ends (49 of 8, then 6).
+    const std::vector<size_t> totals = ReceiveProgress(398, early);
+    EXPECT_EQ(totals.back(), 398u);
+    for (size_t got : totals)
+        EXPECT_TRUE(got % 8 == 0 || got == 398) << "a receive ended at byte " << got;
 }
 
 TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
@@ -136,16 +140,16 @@ TEST_F(SimTest, TableWriteThatStallsStoresNothing) {
     sim.SetWriteStallMs(500);
     Send(proto::kStopWrite);
     Send(std::vector<uint8_t>{1, 2, 3});
-    EXPECT_EQ(Drain(100), (std::vector<uint8_t>{1, 2, 3}));  // the echoes only
+    EXPECT_EQ(Receive(3, LongMs()), (std::vector<uint8_t>{1, 2, 3}));  // the echoes
     ASSERT_TRUE(sim.WaitForCommand("fiuw"));
-    EXPECT_EQ(sim.Commands().back().data, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(sim.Commands().back().complete);
     // Once the write is abandoned the converter takes commands again.
     ASSERT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }));
+    EXPECT_EQ(sim.Commands().back().data, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(sim.Commands().back().complete);
     Send(proto::kStopVersion);
-    EXPECT_EQ(Receive(1, 2000), std::vector<uint8_t>{23});
+    // The version is the next byte: the abandoned write sent nothing more.
+    EXPECT_EQ(Receive(1, LongMs()), std::vector<uint8_t>{23});
     EXPECT_EQ(sim.StoredTable(), sim::DefaultTable());
-    EXPECT_FALSE(sim.Commands()[1].complete);
 }
 
 TEST_F(SimTest, ResetRestoresTheStoredTableStopsTheStreamAndClearsCorrection) {

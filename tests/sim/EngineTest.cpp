@@ -80,7 +80,7 @@ TEST_F(SimTest, LiveCorrectionLoopPullsTheOutputToTheIdealCurve) {
     for (int tick = 0; tick < 300; ++tick) {
         int sum = 0;
         for (int i = 0; i < 10; ++i) {
-            ASSERT_EQ(link->ReceiveBuffer(frame, proto::kFrameSize, 1000), proto::kFrameSize);
+            ASSERT_EQ(link->ReceiveBuffer(frame, proto::kFrameSize, LongMs()), proto::kFrameSize);
             ASSERT_TRUE(proto::FrameCrcOk(frame));
             sum += frame[proto::kO2];
         }

@@ -234,7 +234,7 @@ TEST_F(SimTest, LinkLossThenReconnectFindsTheConverterStillStreaming) {
 
 TEST_F(SimTest, ProgramClosingItsEndIsALinkLoss) {
     link->Close();
-    EXPECT_TRUE(sim.WaitFor([&] { return !sim.Connected(); }, 2000));
+    EXPECT_TRUE(sim.WaitFor([&] { return !sim.Connected(); }));
     EXPECT_THROW(Send(proto::kStop), plat::Exception);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "table/core/Editing.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{Curve::Iat, 13, 50, 264 + 3, 29},       // clamp 11.764705657958984
                       PointCase{Curve::Iat, 40, -5, 264 + 10, 244},     // trunc(-12.75) = -12
                       PointCase{Curve::Ect, 255, -50, 328 + 63, 227},   // -29
-                      PointCase{Curve::Ect, 0, 3.3f, 328, 8}));         // 8.415 truncated
+                      PointCase{Curve::Ect, 0, 3.3f, 328, 8}),          // 8.415 truncated
+    testutil::CaseNames<PointCase>([](const PointCase& c) {
+        return "curve " + testutil::N(int(c.curve)) + " cell " + testutil::N(c.cell) + " y " +
+               testutil::N(int(c.y));
+    }));
 
 TEST(PointEdit, TrainedValuesAgainstTheCurve) {
     TTabSnapshot s;
@@ -197,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TempStep,
                                            StepCase{true, 0, 255, 391, 2, -5, 253},
                                            StepCase{true, 200, 100, 353, 250, 40, 30},
                                            // an untouched live sample steps the first cell
-                                           StepCase{true, 0, 0, 328, 0, 1, 1}));
+                                           StepCase{true, 0, 0, 328, 0, 1, 1}),
+                         testutil::CaseNames<StepCase>([](const StepCase& c) {
+                             return std::string(c.ect ? "ect" : "iat") + " cell " + testutil::N(c.cell) +
+                                    " from " + testutil::N(c.before) + " by " + testutil::N(c.delta);
+                         }));
 
 TEST(ClearTrained, ClearsValuesAndBothMarks) {
     TTabSnapshot s;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "table/core/Editing.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{99, 0}, {178, 128}, {255, 255}}},
         MainCase{"falling line clamps at 0 below", {{10, 50}, {20, 40}}, 1, 20,
                  {{25, 35}, {69, 0}, {255, 0}}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testutil::CaseNames<MainCase>([](const MainCase& c) { return std::string(c.name); }));
 
 TEST(Interpolation, NoAnchorsChangesNothing) {
     TTabSnapshot s = WithAnchors({}, 7);
@@ -138,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrainedRanges,
                          ::testing::Values(RangeCase{5, 6, 0, 77},   // both trained: curve values
                                            RangeCase{0, 0, 33, 0},   // both untrained: cleared
                                            RangeCase{5, 0, 33, 77},  // mixed: 33 followed the curve
-                                           RangeCase{0, 6, 0, 0}));
+                                           RangeCase{0, 6, 0, 0}),
+                         testutil::CaseNames<RangeCase>([](const RangeCase& c) {
+                             return "bounds " + testutil::N(c.va) + " and " + testutil::N(c.vb) +
+                                    " inside " + testutil::N(c.inside);
+                         }));
 
 }  // namespace

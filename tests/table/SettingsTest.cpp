@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "table/core/Settings.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{tab::kEnleanment, 64, 50, 64},
         RoundTrip{tab::kSmoothMaf, 128, 100, 128},
         RoundTrip{tab::kSmoothMaf, 1, 1, 1},
-        RoundTrip{tab::kSmoothRpm, 2, 2, 3}));  // 1.5625 -> 2; 2.56 -> 3
+        RoundTrip{tab::kSmoothRpm, 2, 2, 3}),  // 1.5625 -> 2; 2.56 -> 3
+    testutil::CaseNames<RoundTrip>([](const RoundTrip& c) {
+        return "cell " + testutil::N(c.cell) + " value " + testutil::N(c.value);
+    }));
 
 struct TpsCase {
     int cell;
@@ -94,7 +98,10 @@ TEST_P(SmoothTpsRoundTrip, SignedTenths) {
 INSTANTIATE_TEST_SUITE_P(Cases, SmoothTpsRoundTrip,
                          ::testing::Values(TpsCase{243, -1.3, 243}, TpsCase{125, 12.5, 125},
                                            TpsCase{3, 0.3, 3},  // 0.3 * 10 in double is 3
-                                           TpsCase{128, -12.8, 128}, TpsCase{0, 0, 0}));
+                                           TpsCase{128, -12.8, 128}, TpsCase{0, 0, 0}),
+                         testutil::CaseNames<TpsCase>([](const TpsCase& c) {
+                             return "cell " + testutil::N(c.cell);
+                         }));
 
 TEST(Settings, CollectScalesTheIntegerBoxesAndFixesTheThreshold) {
     TabImage image{};
@@ -147,6 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"  +3x", 3}, ParseCase{"\t42", 42}, ParseCase{"", 0},
                       ParseCase{"abc", 0}, ParseCase{"-", 0}, ParseCase{"--5", 0},
                       ParseCase{"7,9", 7}, ParseCase{"99999999999", 2147483647},
-                      ParseCase{"-99999999999", -2147483647 - 1}));
+                      ParseCase{"-99999999999", -2147483647 - 1}),
+    testutil::CaseNames<ParseCase>([](const ParseCase& c) {
+        std::string t;
+        for (const char* p = c.text; *p; ++p)
+            t += *p == ' '    ? std::string("space ")
+                 : *p == '\t' ? std::string("tab ")
+                 : *p == '+'  ? std::string("plus")
+                              : std::string(1, *p);
+        return "text " + (t.empty() ? std::string("empty") : t);
+    }));
 
 }  // namespace

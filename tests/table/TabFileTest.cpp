@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "table/core/TabFile.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{512, Part::FromFile, Part::FromFile, Part::Zero},
                       LengthCase{513, Part::FromFile, Part::FromFile, Part::FromFile},
                       LengthCase{600, Part::FromFile, Part::FromFile, Part::FromFile},
-                      LengthCase{2000, Part::FromFile, Part::FromFile, Part::FromFile}));
+                      LengthCase{2000, Part::FromFile, Part::FromFile, Part::FromFile}),
+    testutil::CaseNames<LengthCase>([](const LengthCase& c) { return testutil::N(long(c.n)) + " bytes"; }));
 
 TEST(TabFile, SaveWritesLowBytesAndLoadKeepsTheByteForm) {
     tab::TabImage image{};

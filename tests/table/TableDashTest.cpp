@@ -1,4 +1,5 @@
 #include "tests/table/TableFixture.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -50,7 +51,11 @@ TEST_P(DashWindow, AxesFollowTheWindowAndTheOperatingPoint) {
 INSTANTIATE_TEST_SUITE_P(Cases, DashWindow,
                          ::testing::Values(WindowCase{0, 255, 0, -10, 110, -10, 10},
                                            WindowCase{200, 100, 255, 29.22, 49.22, 90, 110},
-                                           WindowCase{100, 100, 128, 29.22, 49.22, 40.2, 60.2}));
+                                           WindowCase{100, 100, 128, 29.22, 49.22, 40.2, 60.2}),
+                         testutil::CaseNames<WindowCase>([](const WindowCase& c) {
+                             return "window " + testutil::N(c.begin) + " to " + testutil::N(c.end) +
+                                    " output " + testutil::N(c.output);
+                         }));
 
 TEST_F(TableDash, AnAutomaticBottomAxisIsLeftAlone) {
     Bottom().SetAutomatic(true);

@@ -7,6 +7,7 @@
 
 #include "link/RXTX.h"
 #include "tests/table/TableFixture.h"
+#include "tests/common/CaseNames.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CorrectionCase{300, 1, {B("fiuc"), {0x2C, 0x00}}},
                       CorrectionCase{-256, 1, {B("fiuc"), {0x00, 0x01}}},
                       CorrectionCase{-5, 2, {B("fiug"), {0x00, 0xFF}}},
-                      CorrectionCase{7, 3, {}}));
+                      CorrectionCase{7, 3, {}}),
+    testutil::CaseNames<CorrectionCase>([](const CorrectionCase& c) {
+        return "correction " + testutil::N(c.correction) + " mode " + testutil::N(c.mode);
+    }));
 
 TEST_F(TableSend, NotConnectedSendsNothingButKeepsTheWindow) {
     rxtx.FConnected = 0;

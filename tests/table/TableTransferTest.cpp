@@ -58,9 +58,9 @@ private:
 class TableTransfer : public TableFixture {
 protected:
     void SetUp() override {
-        // Fast enough for the purges, slow enough that a loaded machine's pauses between
-        // two table bytes stay inside the echo time-out and the converter's stall time.
-        plat::Clock::SetSpeed(5);
+        // Twice real time: the program's 1000 ms echo and receive time-outs are then 500 ms
+        // of real time, far more than a loaded machine pauses a thread.
+        plat::Clock::SetSpeed(2);
         sim.Start();
         TableFixture::SetUp();
         rxtx.FConnected = 1;
@@ -69,7 +69,7 @@ protected:
         table->FTabImage[300] = 226;
     }
 
-    bool Finish(int64_t realMs = 30000) {
+    bool Finish(int64_t realMs = 60000) {
         return testutil::PumpUntil([&] { return !table->TransferRunning(); }, realMs);
     }
     // What the table sends: its image with the settings the boxes hold.
@@ -82,7 +82,7 @@ protected:
     // The table bytes the converter took after "fiuw", counted once it has given the
     // write up: until then a late byte could still be taken.
     size_t WrittenBytes() {
-        EXPECT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }, 20000));
+        EXPECT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }));
         for (const sim::Command& c : sim.Commands())
             if (c.name == "fiuw") return c.data.size();
         return 0;
@@ -125,6 +125,8 @@ TEST_F(TableTransfer, AShortReadIsReportedAndLeavesTheImage) {
 }
 
 TEST_F(TableTransfer, AConverterThatNeverFallsSilentEndsTheRead) {
+    // Real time: a pause of the simulator must not pass for the 500 ms of silence.
+    plat::Clock::SetSpeed(1);
     sim.SetNeverStops(true);
     sim.SetFrameRate(1000);
     table->ReadFromConverter();

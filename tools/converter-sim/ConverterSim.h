@@ -128,8 +128,10 @@ public:
     void SetLinkTiming(double latencyMs, double bytesPerMs);
     void SetStopTailMs(double ms);
     // EEPROM phase of "fiuw": `count` progress bytes in bursts of `burst`, one burst
-    // every `intervalMs`. Default 392, 1, 3 ms.
-    void SetEepromProgress(int count, int burst, double intervalMs);
+    // every `intervalMs`, the first `firstAfterMs` after the last table byte. Default 392,
+    // 1, 3 ms, the first after 500 ms: well after the last echo, so that a program that a
+    // busy machine holds back does not find progress bytes in the last echo's receive.
+    void SetEepromProgress(int count, int burst, double intervalMs, double firstAfterMs = 500);
     void SetDataTimeoutMs(double ms);  // data of "fiut", "fiuc", "fiug", "fiub"; default 1500
     void SetWriteStallMs(double ms);   // between table bytes of "fiuw"; default 5000
     void SetFirmwareIdleMs(double ms);
@@ -180,10 +182,12 @@ public:
     std::vector<Command> Commands() const;
     std::vector<std::string> CommandNames() const;
     size_t CommandCount(const std::string& name) const;
-    // Waits (program time) until `name` has been taken at least `n` times in all.
-    bool WaitForCommand(const std::string& name, size_t n = 1, int64_t timeoutMs = 5000) const;
-    // Waits (program time) until pred() holds; pred runs without the simulator's lock.
-    bool WaitFor(const std::function<bool()>& pred, int64_t timeoutMs = 5000) const;
+    // Waits until `name` has been taken at least `n` times in all, at most realMs real
+    // milliseconds (whatever the clock's speed).
+    bool WaitForCommand(const std::string& name, size_t n = 1, int64_t realMs = 60000) const;
+    // Waits until pred() holds, at most realMs real milliseconds; pred runs without the
+    // simulator's lock.
+    bool WaitFor(const std::function<bool()>& pred, int64_t realMs = 60000) const;
     void ClearRecords();
 
     std::vector<std::vector<uint8_t>> FirmwareBlocks() const;  // with their length bytes

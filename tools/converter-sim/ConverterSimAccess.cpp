@@ -1,5 +1,7 @@
 // ConverterSim: settings, faults and records, as the tests see them.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "tools/converter-sim/ConverterSimImpl.h"
@@ -42,11 +44,12 @@ void ConverterSim::SetStopTailMs(double ms) {
     Change(*impl_, [&] { impl_->stopTailMs = std::max(0.0, ms); });
 }
 
-void ConverterSim::SetEepromProgress(int count, int burst, double intervalMs) {
+void ConverterSim::SetEepromProgress(int count, int burst, double intervalMs, double firstAfterMs) {
     Change(*impl_, [&] {
         impl_->eepromCount = std::max(0, count);
         impl_->eepromBurst = std::max(1, burst);
         impl_->eepromIntervalMs = std::max(0.0, intervalMs);
+        impl_->eepromFirstMs = std::max(0.0, firstAfterMs);
     });
 }
 
@@ -210,12 +213,19 @@ size_t ConverterSim::CommandCount(const std::string& name) const {
                                              [&](const Command& c) { return c.name == name; }));
 }
 
-bool ConverterSim::WaitForCommand(const std::string& name, size_t n, int64_t timeoutMs) const {
-    return WaitFor([&] { return CommandCount(name) >= n; }, timeoutMs);
+bool ConverterSim::WaitForCommand(const std::string& name, size_t n, int64_t realMs) const {
+    return WaitFor([&] { return CommandCount(name) >= n; }, realMs);
 }
 
-bool ConverterSim::WaitFor(const std::function<bool()>& pred, int64_t timeoutMs) const {
-    return plat::Clock::WaitUntil(pred, timeoutMs, 2);
+bool ConverterSim::WaitFor(const std::function<bool()>& pred, int64_t realMs) const {
+    // Real time, whatever the clock's speed: a waiting test must not fail because a busy
+    // machine held the simulator back.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end || plat::Clock::ShuttingDown()) return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void ConverterSim::ClearRecords() {

@@ -162,7 +162,7 @@ void ConverterSim::Impl::TakeTableByte(uint8_t byte, double now) {
     mode = Mode::kEeprom;
     eepromLeft = eepromCount;
     eepromSent = 0;
-    eepromNextMs = now + eepromIntervalMs;
+    eepromNextMs = now + eepromFirstMs;
 }
 
 void ConverterSim::Impl::TakeFirmwareByte(uint8_t byte, double now) {

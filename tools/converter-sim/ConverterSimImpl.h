@@ -108,6 +108,7 @@ struct ConverterSim::Impl {
     int eepromCount = proto::kTableSize;
     int eepromBurst = 1;
     double eepromIntervalMs = 3;
+    double eepromFirstMs = 500;  // the first burst, after the last table byte
     int eepromLeft = 0;
     int eepromSent = 0;
     double eepromNextMs = 0;

@@ -21,14 +21,16 @@ Bytes Range(uint8_t from, int n) {
 
 class BTMethodIOTest : public ::testing::Test {
   protected:
+    // Stepped time: the scripted socket's delays and time-outs jump program time instead of
+    // sleeping, so the receive loop's outcome does not depend on the machine.
     void SetUp() override {
-        plat::Clock::SetSpeed(10);
+        plat::Clock::SetStepped(true);
         state->devices->push_back(std::make_shared<bttest::ScriptDevice>());
         link = std::make_unique<TBTMethod>(nullptr, &broadcaster, ScriptAdapter::Factory(state));
     }
     void TearDown() override {
         link.reset();
-        plat::Clock::SetSpeed(1);
+        plat::Clock::SetStepped(false);
     }
     // Opens a scripted socket as the link's current one.
     std::shared_ptr<StepSocket> Open(std::deque<StepSocket::Step> steps = {}) {
@@ -111,8 +113,9 @@ TEST_F(BTMethodIOTest, ReceiveThatLastsTheTimeOutEndsTheLoopButItsBytesCount) {
     };
     const Case cases[] = {
         // Data well inside the time-out keeps the loop going, however long in all.
-        {"slow pieces", {{0, {1, 2}}, {600, {3, 4}}, {600, {5, 6}}}, {1, 2, 3, 4, 5, 6}},
-        // A receive that comes back after the time-out ends the wait with its bytes.
+        {"slow pieces", {{0, {1, 2}}, {999, {3, 4}}, {999, {5, 6}}}, {1, 2, 3, 4, 5, 6}},
+        // A receive that lasts the time-out ends the wait, with its bytes.
+        {"piece at the time-out", {{0, {1, 2}}, {1000, {3, 4}}, {0, {5, 6}}}, {1, 2, 3, 4}},
         {"late piece", {{0, {1, 2}}, {1200, {3, 4}}, {0, {5, 6}}}, {1, 2, 3, 4}},
         {"nothing", {}, {}},
     };

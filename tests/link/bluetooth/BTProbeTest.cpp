@@ -16,6 +16,9 @@ const QString kSpp = ServiceLine("SerialPort", kSppUuid);
 
 class BTProbeTest : public bttest::BtSimTest {
   protected:
+    // Real time: the drain's 500 ms of silence and the 1000 ms version receive then
+    // outlast any pause of a loaded machine, so a pause is never taken for the silence.
+    static void RealTime() { plat::Clock::SetSpeed(1); }
     bool Probe(int index) {
         link->GetPairedDevices();
         return link->TryConnectServices(index);
@@ -52,6 +55,7 @@ TEST_F(BTProbeTest, AcceptedConverterReportsEachStepAndStaysOpen) {
 }
 
 TEST_F(BTProbeTest, VersionIsShownAsTensPointUnits) {
+    RealTime();
     struct Case {
         uint8_t version;
         const char* shown;
@@ -165,6 +169,7 @@ TEST_F(BTProbeTest, LongerAnswerThanTheAreaIsNotReadPastIt) {
 }
 
 TEST_F(BTProbeTest, FramesInFlightAreDrainedBeforeTheVersion) {
+    RealTime();
     Add("Converter", "00:1A:7D:DA:71:13", DeviceKind::kConverter);
     ASSERT_TRUE(Probe(0));
     // The stream runs and keeps running across a new connection.
@@ -179,6 +184,7 @@ TEST_F(BTProbeTest, FramesInFlightAreDrainedBeforeTheVersion) {
 }
 
 TEST_F(BTProbeTest, ReconnectionRestartsARunningStream) {
+    RealTime();
     struct Case {
         bool streamActive;
         bool restarted;

@@ -109,7 +109,7 @@ TEST_F(BTTasksTest, RememberedDeviceThatFailsOnceIsFoundAgainByTheAutomaticSearc
     // The converter misses the first version query only.
     converter.SetSilent(true);
     std::thread wake([&] {
-        converter.WaitForCommand("fiuv", 1, 60000);
+        converter.WaitForCommand("fiuv");
         converter.SetSilent(false);
     });
     link->ConnectToBtThroughTask();
@@ -289,7 +289,8 @@ TEST_F(BTTasksTest, DestroyingTheLinkDuringASearchNeitherHangsNorCrashes) {
     auto t0 = std::chrono::steady_clock::now();
     link.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    EXPECT_EQ(plat::Registry::LiveCount(), 0);
+    // Every task has ended; the last may take a moment more to leave the registry.
+    EXPECT_TRUE(WaitIdle());
 }
 
 TEST_F(BTTasksTest, DestroyingTheLinkWhileATaskWaitsForTheUiThread) {
@@ -301,7 +302,7 @@ TEST_F(BTTasksTest, DestroyingTheLinkWhileATaskWaitsForTheUiThread) {
     auto t0 = std::chrono::steady_clock::now();
     link.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    EXPECT_EQ(plat::Registry::LiveCount(), 0);
+    EXPECT_TRUE(WaitIdle());  // the task may take a moment more to leave the registry
     testutil::Pump(50);
     EXPECT_TRUE(status.texts.empty());
     EXPECT_EQ(status.connected, 0);

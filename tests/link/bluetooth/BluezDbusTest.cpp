@@ -181,6 +181,8 @@ TEST_F(BluezDbusTest, NoPairedDeviceGivesAnEmptyList) {
 }
 
 TEST_F(BluezDbusTest, DiscoveryRunsForItsTimeOutThenStops) {
+    // Real time: the 2000 ms discovery must outlast the calls that look at it.
+    plat::Clock::SetSpeed(1);
     AddAdapter();
     TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
     int64_t t0 = plat::Clock::NowMs();
