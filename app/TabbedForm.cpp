@@ -1,4 +1,5 @@
 #include "app/TabbedForm.h"
+#include "app/Application.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -24,6 +25,8 @@ TTabbedForm::TTabbedForm(TBTMethod::AdapterFactory factory, QWidget* parent)
 }
 
 TTabbedForm::~TTabbedForm() {
+    // No escaped exception may reach a form that is going.
+    ProgramApplication::ClearExceptionHandler();
     // The connection tasks end first: their hand-overs broadcast to the transport and the
     // logger, which go before the link. (Without a close this is the only cancel.)
     if (FBTMethod) FBTMethod->CancelTasks();

@@ -43,6 +43,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 
 #include "app/widgets/FormAnimation.h"
 #include "app/widgets/Pictures.h"
@@ -85,6 +86,13 @@ public:
 
     // The message sink. Every id is ignored until the sink is built.
     void Dispatch(TBroadcastMsg& msg) override;
+
+    // ---- start-up and shutdown (TabbedFormStartup.cpp) ----------------------------------
+    // The application's handler of an exception that escaped an event handler (installed
+    // by the create handler): shown in the exception box; the program goes on.
+    void AppException(std::exception_ptr e);
+    // How long the close waits (real ms) for the workers to end before the graph goes.
+    static constexpr int64_t kShutdownWaitMs = 5000;
 
     // ---- toasts ------------------------------------------------------------------------
     // A toast that stays, then one that fades 0.5 s after it is shown, over 0.3 s. Both

@@ -1,6 +1,7 @@
 // The form's create, show and close handlers: the object graph and its first state.
 
 #include "app/TabbedForm.h"
+#include "app/Application.h"
 #include "app/widgets/Opacity.h"
 #include "link/RXTX.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
@@ -9,13 +10,15 @@
 #include "platform/CommonTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/Thread.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
 // The graph in its fixed order: the listeners subscribe as form, transport, logger, which
 // message delivery relies on. (The storage-permission queries matter only on phones and
-// are left out; the application's exception box is the program main's.)
+// are left out.)
 void TTabbedForm::FormCreate() {
+    ProgramApplication::SetExceptionHandler([this](std::exception_ptr e) { AppException(e); });
     FTpsMinPoint = 0;
     FTpsMaxPoint = 255;
     FKickDownPoint = 255;
@@ -75,18 +78,24 @@ void TTabbedForm::FormShow() {
     PlaceOverlays();
 }
 
-// A running dashboard is stopped first; the pause gives the live reader time to see its
-// stop request (nothing waits for it to end). The state is saved in every case.
+// A running dashboard is stopped first and the connection tasks are cancelled (the
+// watchdog timer too, or its next tick starts a new search). Then no worker may still be
+// reading the link or handing work to the logger or the table when the graph goes: the
+// shutdown gate closes (pending hand-overs are dropped, every wait wakes), every worker is
+// asked to stop and waited for, bounded. The state is saved in every case.
 void TTabbedForm::FormClose() {
     try {
-        if (DashboardRunning()) {
-            StartStop_rectClick();
-            plat::Clock::SleepMs(500);
-        }
+        TimerBT->stop();
+        if (DashboardRunning()) StartStop_rectClick();
         FBTMethod->CancelTasks();
     } catch (const plat::Exception& e) {
         plat::Dialogs::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +
                                    QString::fromStdString(e.Message()));
     }
+    plat::Clock::BeginShutdown();
+    plat::Registry::StopAll();
+    plat::Registry::WaitAll(kShutdownWaitMs);
     SaveProgramState(QString::fromLatin1(texts::kStateFileName));
 }
+
+void TTabbedForm::AppException(std::exception_ptr e) { plat::Dialogs::ShowException(e); }

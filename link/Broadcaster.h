@@ -60,6 +60,7 @@ public:
     // Inspection for tests.
     size_t QueueSize() const { return FQueue.size(); }
     const TBroadcastMsg* CurrentMsg() const { return FCurrentMsg; }
+    const std::vector<TListener*>& Listeners() const { return FListeners; }
 
 private:
     std::vector<TListener*> FListeners;
