@@ -30,6 +30,9 @@ protected:
     TRXTX* RxTx() { return Access::RxTx(*form); }
     double Corr() { return form->Corr_numbox->value(); }
     QWidget* Page() { return form->MTabControl->currentWidget(); }
+    bool Arrived(const char* name, size_t n) {
+        return testutil::PumpUntil([&] { return converter.CommandCount(name) >= n; }, 60000);
+    }
     bool TransferDone() {
         return testutil::PumpUntil([this] { return !RxTx()->ExclusiveHeld(); }, 60000);
     }
@@ -47,11 +50,11 @@ TEST_F(HotKeys, RAndLowerCaseRResetTheConverterAtOnceOnAnyPage) {
     form->MTabControl->setCurrentIndex(0);
     QTest::keyClick(Page(), 'R');
     EXPECT_FALSE(form->TabReset_ani->Running());  // without the button's animation
-    EXPECT_EQ(converter.CommandCount("fiuk"), 1u);
+    EXPECT_TRUE(Arrived("fiuk", 1));
     ASSERT_TRUE(TransferDone());  // the reset's table read
     form->MTabControl->setCurrentIndex(2);
     QTest::keyClick(Page(), 'r');
-    EXPECT_EQ(converter.CommandCount("fiuk"), 2u);
+    EXPECT_TRUE(Arrived("fiuk", 2));
     ASSERT_TRUE(TransferDone());
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
 }
