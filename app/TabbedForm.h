@@ -12,6 +12,8 @@
 //   TabbedFormFiles.cpp       the open and save buttons, save-all, the file browser's answer
 //   TabbedFormFirmware.cpp    the firmware update
 //   TabbedFormLink.cpp        the link watchdog, the page bar and the converter commands
+//   TabbedFormCorrection.cpp  the correction controls of the dashboard
+//   TabbedFormHotKeys.cpp     the hot keys
 //
 // Every control keeps its own name as its object name and its member name, so tests find
 // it by name. The pages are the tabs of MTabControl: 0 Bluetooth, 1 table, 2 log,
@@ -400,6 +402,40 @@ public:
     void SaveAll_aniFinish();
     void FwUpd_rectClick();
     void UpdateFirmware(const QString& path);
+
+    // ---- correction controls and hot keys (TabbedFormCorrection.cpp, TabbedFormHotKeys.cpp)
+    // Apply to table: the tap (and Enter, and message 7 with Apply) starts the 0.4 s
+    // animation; its end applies the correction by the dial type and the correction type.
+    void DashApplyToTable_rectClick();
+    void DashApplyToTable_aniFinish();
+    void Marker_rectMouseDown();
+    void Marker_rectMouseUp();
+    void Corr_dialChange();
+    void Corr_numboxChange();
+    void ButtonPlusClick();
+    void ButtonMinusClick();
+    void RadioButton1Change();
+    void SmoothTps_nbChange();
+    void TrackBarMafNachChange(QObject* sender);
+    void ShowBordersSliders_rectClick();
+    void ClearTrainedInWindow_sbtnClick();
+    void ClearTrainedAll_sbtnClick();
+    void KickDown_switchClick();
+    // The hot keys of the main window: `key` is 13 (Enter), 38 (Up), 40 (Down) or 0 for a
+    // character key. FormKeyDown returns true when the key is consumed.
+    bool FormKeyDown(int key, char32_t character);
+    void FormKeyUp(int key, char32_t character);
+private:
+    friend class HotKeyFilter;
+    void ConnectCorrection();
+    void ConnectHotKeys();
+    // A key event of the application: true when the form has consumed it.
+    bool HotKeyEvent(QObject* receiver, QEvent* e);
+    // Delivers a key event to its receiver (and its parents) past the hot keys.
+    bool ForwardKey(QObject* receiver, QEvent* e);
+    void StepTempCorrectionKey(bool ect);
+    double FCorrDialPos = 0;                // the dial's position at its last change
+    const QEvent* FKeyForwarding = nullptr;  // the key event handed on to its receiver
 private:
     enum class FirmwareOutcome { NotStarted, Updated, NoResponse, CrcError };
     void ConnectFiles();

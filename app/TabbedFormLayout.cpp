@@ -110,6 +110,8 @@ void TTabbedForm::BuildControls() {
     ConnectFiles();
     ConnectLanguage();
     ConnectLink();
+    ConnectCorrection();
+    ConnectHotKeys();
     FBuilt = true;
 }
 

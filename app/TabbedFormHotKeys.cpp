@@ -1,0 +1,120 @@
+// The main window's hot keys. They belong to the form: a key goes to the hot keys when
+// its receiver is on the main form (any page), and not while the file browser, a message
+// box or the O2 reference grid has the keyboard, so typing there never resets the
+// converter or starts the dashboard. The form sees a key before the focused control:
+// Enter, Up and Down stop there; other keys go on to the control afterwards.
+//
+// UI thread only.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include "app/TabbedForm.h"
+#include "app/core/HotKeys.h"
+#include "livedata/Log_IAT_ECT_CORR.h"
+#include "platform/Rounding.h"
+#include "table/Table_IAT_ECT_CORR.h"
+
+// Hands the application's key events to the form before their receiver sees them.
+class HotKeyFilter : public QObject {
+public:
+    explicit HotKeyFilter(TTabbedForm* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        return form_->HotKeyEvent(watched, e);
+    }
+
+private:
+    TTabbedForm* form_;
+};
+
+namespace {
+
+int KeyCode(const QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return appcore::kKeyEnter;
+        case Qt::Key_Up: return appcore::kKeyUp;
+        case Qt::Key_Down: return appcore::kKeyDown;
+        default: return 0;
+    }
+}
+
+char32_t Character(const QKeyEvent* k) {
+    const QList<uint> chars = k->text().toUcs4();
+    return chars.size() == 1 ? static_cast<char32_t>(chars.front()) : 0;
+}
+
+}  // namespace
+
+void TTabbedForm::ConnectHotKeys() { qApp->installEventFilter(new HotKeyFilter(this)); }
+
+bool TTabbedForm::HotKeyEvent(QObject* receiver, QEvent* e) {
+    if (e == FKeyForwarding) return false;  // on its way to the control, already seen
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!w || w->window() != this) return false;
+    // The grid's keys stay the grid's, also where they travel on to its parents.
+    if (w == StringGrid2 || StringGrid2->isAncestorOf(w)) return ForwardKey(receiver, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const int code = KeyCode(k);
+    const char32_t ch = Character(k);
+    if (e->type() == QEvent::KeyRelease) {
+        // A held key repeats as release and press pairs: the marker stays held.
+        if (!k->isAutoRepeat()) FormKeyUp(code, ch);
+        return false;
+    }
+    if (appcore::HotKeyFor(code, ch) == appcore::HotKey::None) return false;
+    const QPointer<QObject> alive = receiver;
+    if (FormKeyDown(code, ch) || !alive) {
+        e->accept();
+        return true;
+    }
+    // The character goes on to its control now; the hot key must not run again as the
+    // key travels up to the control's parents.
+    return ForwardKey(receiver, e);
+}
+
+bool TTabbedForm::ForwardKey(QObject* receiver, QEvent* e) {
+    const QEvent* outer = FKeyForwarding;
+    FKeyForwarding = e;
+    QCoreApplication::sendEvent(receiver, e);
+    FKeyForwarding = outer;
+    e->accept();
+    return true;
+}
+
+bool TTabbedForm::FormKeyDown(int key, char32_t character) {
+    using appcore::HotKey;
+    const HotKey action = appcore::HotKeyFor(key, character);
+    switch (action) {
+        case HotKey::Apply: DashApplyToTable_rectClick(); break;
+        case HotKey::Up: ButtonPlusClick(); break;
+        case HotKey::Down: ButtonMinusClick(); break;
+        case HotKey::MarkerDown: Marker_rectMouseDown(); break;
+        case HotKey::StartStop: StartStop_rectClick(); break;
+        case HotKey::AutoCorr: DashAutoRectClick(); break;
+        case HotKey::Zero: Corr_numbox->setValue(0); break;
+        case HotKey::ClearWindow: ClearTrainedInWindow_sbtnClick(); break;
+        case HotKey::ClearAll: ClearTrainedAll_sbtnClick(); break;
+        case HotKey::StepIat: StepTempCorrectionKey(false); break;
+        case HotKey::StepEct: StepTempCorrectionKey(true); break;
+        case HotKey::Reset: TabReset_aniFinish(); break;  // at once, without the animation
+        case HotKey::None: break;
+    }
+    return appcore::HotKeyConsumes(action);
+}
+
+void TTabbedForm::FormKeyUp(int key, char32_t character) {
+    if (!appcore::ReleasesMarker(key, character)) return;
+    Marker_rect->SetGradient(0xFF041C51, 0xFF484F6E);
+    FLog->FMarkerRequest = false;
+}
+
+void TTabbedForm::StepTempCorrectionKey(bool ect) {
+    FTable->StepTempCorrection(static_cast<int32_t>(plat::Trunc(Corr_numbox->value())), ect);
+    Corr_numbox->setValue(0);
+    FLog->FCorrection = 0;
+    FTable->SendToRam();
+}
