@@ -48,7 +48,10 @@ TTabbedForm::~TTabbedForm() {
 }
 
 void TTabbedForm::Dispatch(TBroadcastMsg& msg) {
-    if (msg.MsgID == msgFileChosen) FileChosen(static_cast<TFileChosenMsg&>(msg));
+    if (msg.MsgID == msgFileChosen)
+        FileChosen(static_cast<TFileChosenMsg&>(msg));
+    else
+        SinkDispatch(msg);
 }
 
 void TTabbedForm::showEvent(QShowEvent* e) {

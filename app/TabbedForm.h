@@ -14,6 +14,7 @@
 //   TabbedFormLink.cpp        the link watchdog, the page bar and the converter commands
 //   TabbedFormCorrection.cpp  the correction controls of the dashboard
 //   TabbedFormHotKeys.cpp     the hot keys
+//   TabbedFormSink.cpp        the message sink and the dashboard gauges
 //
 // Every control keeps its own name as its object name and its member name, so tests find
 // it by name. The pages are the tabs of MTabControl: 0 Bluetooth, 1 table, 2 log,
@@ -68,6 +69,9 @@ class Chart;
 namespace appcore {
 struct FirmwareImage;
 }
+struct TLiveDataMsg;
+struct TAutoCorrMsg;
+struct TMafSmoothingMsg;
 
 // The gesture ids of the chart handlers.
 inline constexpr int kGestureLongTap = 264;
@@ -86,7 +90,7 @@ public:
     TTabbedForm(const TTabbedForm&) = delete;
     TTabbedForm& operator=(const TTabbedForm&) = delete;
 
-    // The message sink. Every id is ignored until the sink is built.
+    // The message sink: ids 3, 4, 6, 7, 8, 10, 11 and 12; every other id is ignored.
     void Dispatch(TBroadcastMsg& msg) override;
 
     // ---- start-up and shutdown (TabbedFormStartup.cpp) ----------------------------------
@@ -442,6 +446,17 @@ private:
     void FileChosen(const TFileChosenMsg& msg);
     void ShowFileForm(const QString& ext, bool save);
     FirmwareOutcome SendFirmware(const appcore::FirmwareImage& image);
+
+    // ---- message sink and dashboard gauges (TabbedFormSink.cpp) ---------------------------
+    // Every id but 10 (the file browser's answer, FileChosen).
+    void SinkDispatch(TBroadcastMsg& msg);
+    // The table buttons and the O2 sensor type box, off while the dashboard runs.
+    void SetTableButtonsEnabled(bool on);
+    void ShowLiveSample(const TLiveDataMsg& m);
+    void ShowEngineTemp(int32_t ect);
+    void ShowSwitches(int32_t bits);
+    void ShowAutoCorrStatus(const TAutoCorrMsg& m);
+    void ShowMafSmoothing(const TMafSmoothingMsg& m);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,0 +1,403 @@
+// The main form's message sink: the gauges of a live sample, the autocorrection status,
+// a new MAF smoothing factor, the table buttons around a dashboard run, a lost link and
+// the status text. Records go straight to the form's Dispatch (the logger and the
+// transport are not asked to act on them); uploads are seen on the converter simulator.
+#include <QLocale>
+#include <QSignalSpy>
+#include <functional>
+
+#include "link/Protocol.h"
+#include "livedata/LogMessages.h"
+#include "platform/Sound.h"
+#include "platform/chart/Chart.h"
+#include "tests/app/FormFixture.h"
+
+namespace formtest {
+namespace {
+
+using Access = FormTestAccess;
+
+constexpr QRgb kOnFill = 0xAD9FFA45;
+constexpr QRgb kOffFill = 0xADF84444;
+constexpr uint32_t kGrey = 0xFF808080;
+
+QString Dec(const char* text) {
+    return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+class Sink : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        // Bars take their size from their bases: lay the pages out once.
+        for (int page : {4, 3}) {
+            form->MTabControl->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void Send(TBroadcastMsg& msg) { form->Dispatch(msg); }
+
+    // After a marker command sent now has arrived, the converter has everything sent before.
+    std::vector<std::string> CommandsSoFar() {
+        Access::RxTx(*form)->Transmit(proto::Bytes(proto::kStopVersion), 8);
+        EXPECT_TRUE(converter.WaitForCommand("fiuv", 1, 60000));
+        std::vector<std::string> names = converter.CommandNames();
+        names.pop_back();
+        return names;
+    }
+
+    static uint32_t Fill(const TapRect* r) { return r->FillColor().rgba(); }
+
+    plat::SoundRecorder sounds;
+};
+
+// ---- message 6 -----------------------------------------------------------------------------
+
+struct SampleCase {
+    const char* name;
+    int page;
+    std::function<void(TLiveDataMsg&)> set;
+    std::function<void(TTabbedForm&)> check;
+};
+
+class Samples : public Sink, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(Samples, DrawTheGauges) {
+    const SampleCase& c = GetParam();
+    form->MTabControl->setCurrentIndex(c.page);
+    TLiveDataMsg m;
+    c.set(m);
+    Send(m);
+    c.check(*form);
+}
+
+const SampleCase kSamples[] = {
+    {"O2Over255FillsTheBar", 3, [](TLiveDataMsg& m) { m.O2Gauge = 300; m.O2Colour = 0xFF112233; },
+     [](TTabbedForm& f) {
+         EXPECT_GT(f.OxBase_rect->width(), 0);
+         EXPECT_EQ(f.OxMeter_rect->width(), f.OxBase_rect->width());
+         EXPECT_EQ(f.OxMeter_rect->FillColor().rgba(), 0xFF112233u);
+     }},
+    {"NegativeO2EmptiesTheBar", 3, [](TLiveDataMsg& m) { m.O2Gauge = -5; },
+     [](TTabbedForm& f) { EXPECT_EQ(f.OxMeter_rect->width(), 0); }},
+    {"TestBarsClampOnTheMorePage", 4,
+     [](TLiveDataMsg& m) {
+         m.O2Gauge = 300;
+         m.Converter = -5;
+         m.TpsRaw = 255;
+         m.Maf = 1000;
+         m.Iat = -1;
+         m.Ect = 256;
+     },
+     [](TTabbedForm& f) {
+         EXPECT_GT(f.O2Base_rect->width(), 0);
+         EXPECT_EQ(f.O2Meter_rect->width(), f.O2Base_rect->width());
+         EXPECT_EQ(f.ConvMeter_rect->width(), 0);
+         EXPECT_EQ(f.TPSMeter_rect->width(), f.TPSBase_rect->width());
+         EXPECT_EQ(f.MafMeter_rect->width(), f.MafBase_rect->width());
+         EXPECT_EQ(f.IatMeter_rect->width(), 0);
+         EXPECT_EQ(f.EctMeter_rect->width(), f.EctBase_rect->width());
+     }},
+    {"Rpm8000StandsTallerThanItsBase", 3, [](TLiveDataMsg& m) { m.Rpm = 8000; },
+     [](TTabbedForm& f) {
+         const int base = f.RpmBase_layt->height();
+         EXPECT_EQ(f.RpmMeter_rect->height(), qRound(base / 7000.0 * 8000));
+         EXPECT_GT(f.RpmMeter_rect->height(), base);
+         EXPECT_EQ(f.RpmMeter_rect->y() + f.RpmMeter_rect->height(), base) << "stands on the bottom";
+         EXPECT_EQ(f.RPMValue_lbl->text(), QStringLiteral("8000RPM"));
+     }},
+    {"Ect26BlinksAbovePointFiveVolts", 3, [](TLiveDataMsg& m) { m.Ect = 26; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.ECT_txt->text(), Dec("0.5V"));
+         EXPECT_TRUE(f.DashEngineTemp_ani->Running());
+     }},
+    {"Ect25DoesNotBlink", 3, [](TLiveDataMsg& m) { m.Ect = 25; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.ECT_txt->text(), Dec("0.5V"));
+         EXPECT_FALSE(f.DashEngineTemp_ani->Running());
+     }},
+    {"WotBitAloneShowsIdleOffWotOn", 3, [](TLiveDataMsg& m) { m.Iat = 2; },
+     [](TTabbedForm& f) {
+         EXPECT_TRUE(f.IswOn_img->isHidden());
+         EXPECT_FALSE(f.IswOff_img->isHidden());
+         EXPECT_EQ(f.DashISW_rect->FillColor().rgba(), kOffFill);
+         EXPECT_FALSE(f.WotOn_img->isHidden());
+         EXPECT_TRUE(f.WotOff_img->isHidden());
+         EXPECT_EQ(f.DashWotSw_rect->FillColor().rgba(), kOnFill);
+     }},
+    {"IdleBitAloneShowsIdleOnWotOff", 3, [](TLiveDataMsg& m) { m.Iat = 1; },
+     [](TTabbedForm& f) {
+         EXPECT_FALSE(f.IswOn_img->isHidden());
+         EXPECT_TRUE(f.IswOff_img->isHidden());
+         EXPECT_EQ(f.DashISW_rect->FillColor().rgba(), kOnFill);
+         EXPECT_TRUE(f.WotOn_img->isHidden());
+         EXPECT_EQ(f.DashWotSw_rect->FillColor().rgba(), kOffFill);
+     }},
+    // The throttle follows the TPS code, not the engine speed: what the captures write
+    // into the table is the code the converter reports.
+    {"ThrottleFollowsTheTpsCode", 3,
+     [](TLiveDataMsg& m) {
+         m.TpsRaw = 200;
+         m.Rpm = 3000;
+         m.Converter = 128;
+     },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(Access::TpsN(f), 200);
+         for (QLabel* l : {f.SensorN_lbl, f.SensorN_TpsCorTab_lbl, f.SensorN_TpsWOT_lbl})
+             EXPECT_EQ(l->text(), QStringLiteral("200N ")) << l->objectName().toStdString();
+         EXPECT_EQ(f.SensorV_lbl->text(), Dec("78.12% ")) << "800/1024 = 78.125, half to even";
+         EXPECT_EQ(f.ThrottleValue_lbl->text(), QString::fromUtf8("40°"));
+         const int base = f.Throttle_rect->height();
+         EXPECT_EQ(f.ThrottleMeter_rect->height(), qRound(base / 900.0 * 800));
+         EXPECT_EQ(f.ThrottleMeter_rect->y() + f.ThrottleMeter_rect->height(), base);
+         EXPECT_EQ(f.OutN_lbl->text(), QStringLiteral("128N "));
+         EXPECT_EQ(f.OutV_lbl->text(), QStringLiteral("50% "));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sink, Samples, ::testing::ValuesIn(kSamples),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On the table page the dashboard's own gauges and the captured throttle code stay; the
+// switches, the temperature and the test bars follow the sample.
+TEST_F(Sink, SampleOnTheTablePageUpdatesOnlyTheSharedGauges) {
+    TLiveDataMsg first;
+    first.O2Gauge = 100;
+    first.TpsRaw = 50;
+    first.Rpm = 1000;
+    first.O2Text = QStringLiteral("first");
+    Send(first);
+    const QRect ox = form->OxMeter_rect->geometry(), thr = form->ThrottleMeter_rect->geometry(),
+                rpm = form->RpmMeter_rect->geometry();
+
+    form->MTabControl->setCurrentIndex(1);
+    TLiveDataMsg m;
+    m.O2Gauge = 255;
+    m.TpsRaw = 250;
+    m.Rpm = 6000;
+    m.O2Text = QStringLiteral("second");
+    m.Iat = 3;
+    m.Ect = 255;
+    m.Maf = 255;
+    Send(m);
+    EXPECT_EQ(form->OxMeter_rect->geometry(), ox);
+    EXPECT_EQ(form->ThrottleMeter_rect->geometry(), thr);
+    EXPECT_EQ(form->RpmMeter_rect->geometry(), rpm);
+    EXPECT_EQ(form->OxValue_lbl->text(), QStringLiteral("first"));
+    EXPECT_EQ(form->RPMValue_lbl->text(), QStringLiteral("1000RPM"));
+    EXPECT_EQ(Access::TpsN(*form), 50);
+    EXPECT_FALSE(form->IswOn_img->isHidden());
+    EXPECT_FALSE(form->WotOn_img->isHidden());
+    EXPECT_EQ(form->ECT_txt->text(), QStringLiteral("5V"));
+    EXPECT_TRUE(form->DashEngineTemp_ani->Running());
+    EXPECT_EQ(form->MafMeter_rect->width(), form->MafBase_rect->width());
+    EXPECT_EQ(form->O2Meter_rect->width(), form->O2Base_rect->width());
+}
+
+// The mini gauges stand in for a hidden dashboard chart; while it is shown they stay.
+TEST_F(Sink, MiniGaugesOnlyWhileTheChartIsHidden) {
+    TLiveDataMsg m;
+    m.Maf = 300;
+    m.Iat = 7;
+    m.Ect = -3;
+    m.IatCorr = -12;
+    m.EctCorr = 5;
+    form->DashChart->show();
+    Send(m);
+    EXPECT_EQ(form->DashMaf_lbl->text(), QStringLiteral("MAF=0"));
+    form->DashChart->hide();
+    QCoreApplication::processEvents();
+    Send(m);
+    EXPECT_EQ(form->DashMaf_lbl->text(), QStringLiteral("MAF=255"));
+    EXPECT_EQ(form->DashMafMeter_rect->width(), form->DashMafBase_rect->width());
+    EXPECT_EQ(form->DashIat_lbl->text(), QStringLiteral("IAT=7"));
+    EXPECT_EQ(form->DashEct_lbl->text(), QStringLiteral("ECT=0"));
+    EXPECT_EQ(form->DashEctMeter_rect->width(), 0);
+    EXPECT_EQ(form->DashIatCorr_lbl->text(), QStringLiteral("-12"));
+    EXPECT_EQ(form->DashEctCorr_lbl->text(), QStringLiteral("5"));
+}
+
+// ---- message 7 -----------------------------------------------------------------------------
+
+struct StatusCase {
+    const char* name;
+    bool reconnected, apply, reset;
+    int step;
+    double correctionBefore;
+    double correctionAfter;
+    bool uploads;
+    bool applies;
+    bool colours;  // steps 3 and 4 run
+};
+
+class Statuses : public Sink, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(Statuses, DecideInOrder) {
+    const StatusCase& c = GetParam();
+    ASSERT_TRUE(Connect());
+    converter.ClearRecords();
+    form->DashChart->hide();
+    form->Corr_numbox->setValue(c.correctionBefore);
+    const uint32_t fillBefore = Fill(form->DashMafMeter_rect);
+    QSignalSpy taps(form->DashApplyToTable_rect, &TapRect::Clicked);
+    TAutoCorrMsg m;
+    m.MafMin = 40;
+    m.MafMax = 90;
+    m.Step = c.step;
+    m.Apply = c.apply;
+    m.Reconnected = c.reconnected;
+    m.Reset = c.reset;
+    m.Colour = 0xFF00FF00;
+    Send(m);
+    EXPECT_EQ(form->TrackBarMafNach->value(), 40);
+    EXPECT_EQ(form->TrackBarMafKon->value(), 90);
+    EXPECT_DOUBLE_EQ(form->Corr_numbox->value(), c.correctionAfter);
+    EXPECT_EQ(taps.count(), c.applies ? 1 : 0);
+    EXPECT_EQ(Fill(form->DashMafMeter_rect), c.colours ? 0xFF00FF00u : fillBefore);
+    const std::vector<std::string> sent = CommandsSoFar();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "fiut") > 0, c.uploads);
+}
+
+const StatusCase kStatuses[] = {
+    {"ReconnectedBeforeApply", true, true, false, 1, 7, 0, true, false, false},
+    {"ApplyBeforeReset", false, true, true, 1, 7, 8, false, true, true},
+    {"ResetZeroes", false, false, true, 1, 7, 0, false, false, true},
+    {"StepMoves", false, false, false, -1, 7, 6, false, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sink, Statuses, ::testing::ValuesIn(kStatuses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Grey ends the run: autocorrection that is on goes off, and "OK" is shown either way.
+TEST_F(Sink, GreyStatusSwitchesAutocorrectionOffAndSaysOk) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        if (on != form->DashAutoDisabled_img->isHidden()) form->DashAutoRectClick();
+        ASSERT_EQ(form->DashAutoDisabled_img->isHidden(), on);
+        form->MsgText->clear();
+        TAutoCorrMsg m;
+        m.Colour = kGrey;
+        Send(m);
+        EXPECT_FALSE(form->DashAutoDisabled_img->isHidden()) << "off after a grey status";
+        EXPECT_FALSE(Access::Log(*form)->FAutoCorrOn);
+        EXPECT_EQ(form->MsgText->text(), QStringLiteral("OK"));
+    }
+    EXPECT_TRUE(sounds.Files().isEmpty());
+}
+
+// ---- message 8 -----------------------------------------------------------------------------
+
+struct SmoothingCase {
+    int32_t value;
+    int boxAfter;
+    bool uploads;
+    const char* prompt;  // nullptr: none
+};
+
+class Smoothing : public Sink, public ::testing::WithParamInterface<SmoothingCase> {};
+
+TEST_P(Smoothing, SetsUploadsAndPrompts) {
+    const SmoothingCase& c = GetParam();
+    ASSERT_TRUE(Connect());
+    converter.ClearRecords();
+    form->SmoothMaf_nb->setValue(3);
+    form->Corr_numbox->setValue(5);
+    TMafSmoothingMsg m;
+    m.Value = c.value;
+    Send(m);
+    EXPECT_EQ(form->SmoothMaf_nb->value(), c.boxAfter);
+    EXPECT_DOUBLE_EQ(form->Corr_numbox->value(), c.uploads ? 0 : 5);
+    const std::vector<std::string> sent = CommandsSoFar();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "fiut") > 0, c.uploads);
+    if (c.prompt)
+        EXPECT_EQ(sounds.Files(), QStringList{Access::SoundDir(*form) + QString::fromLatin1(c.prompt)});
+    else
+        EXPECT_TRUE(sounds.Files().isEmpty());
+    if (c.value == 255)
+        EXPECT_EQ(dialogs.Texts(),
+                  QStringList{QString::fromUtf8(
+                      "Maf Smooth Factor=1, but the pulsations of it's signal is still high!\n"
+                      " Please check MAF installation.\n\n"
+                      " Сглаживание MAF=1, но пульсации его сигнала\n"
+                      " все равно превышают допустимый предел.\n"
+                      " Возможно MAF неправильно установлен")});
+    else
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sink, Smoothing,
+                         ::testing::Values(SmoothingCase{255, 3, false, nullptr},
+                                           SmoothingCase{21, 21, true, nullptr},
+                                           SmoothingCase{20, 20, true, "20.mp3"},
+                                           SmoothingCase{1, 1, true, "1.mp3"}));
+
+// A prompt whose file is missing is skipped: the rest of the message still happens.
+TEST_F(Sink, MissingPromptIsSkipped) {
+    sounds.SetResult(false);
+    TMafSmoothingMsg m;
+    m.Value = 4;
+    Send(m);
+    EXPECT_EQ(form->SmoothMaf_nb->value(), 4);
+    EXPECT_EQ(sounds.Files().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
+// ---- messages 3, 4, 11, 12 and the ignored ids --------------------------------------------
+
+TEST_F(Sink, DashboardRunDisablesTheTableButtons) {
+    const QList<QWidget*> buttons{form->DashWriteTab_rect, form->DashReadTab_rect,
+                                  form->WriteTab_rect, form->ReadTab_rect, form->ComboBoxO2};
+    form->Start_img->hide();
+    form->Stop_img->show();
+    TLogControlMsg start(msgLogStart);
+    Send(start);
+    for (QWidget* w : buttons) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    TLogControlMsg stop(msgLogStop);
+    Send(stop);
+    for (QWidget* w : buttons) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->Start_img->isHidden());
+    EXPECT_TRUE(form->Stop_img->isHidden());
+}
+
+TEST_F(Sink, LostLinkStartsANewSearchOnTheBluetoothPage) {
+    form->MTabControl->setCurrentIndex(3);
+    TBroadcastMsg lost;
+    lost.MsgID = msgConnectionLost;
+    Send(lost);
+    EXPECT_EQ(form->MTabControl->currentIndex(), 0);
+    EXPECT_TRUE(form->TimerBT->isActive()) << "the search's watchdog runs";
+    EXPECT_EQ(Access::BtCountdown(*form), 60);
+}
+
+TEST_F(Sink, StatusTextAndIgnoredIds) {
+    TConnectionTextMsg text;
+    text.Text = QStringLiteral("line 1\nline 2");
+    Send(text);
+    EXPECT_EQ(form->TextConnection->text(), text.Text);
+
+    form->MTabControl->setCurrentIndex(3);
+    form->SmoothMaf_nb->setValue(3);
+    const bool searching = form->TimerBT->isActive();
+    for (int32_t id : {2, 5, 9, 13}) {
+        SCOPED_TRACE(id);
+        // Even a record that looks like a sample or a status changes nothing under another id.
+        TLiveDataMsg m;
+        m.MsgID = id;
+        m.O2Gauge = 255;
+        m.Rpm = 5000;
+        Send(m);
+        EXPECT_EQ(form->MTabControl->currentIndex(), 3);
+        EXPECT_EQ(form->RPMValue_lbl->text(), QStringLiteral("0RPM"));
+        EXPECT_EQ(form->OxMeter_rect->width(), 0);
+        EXPECT_EQ(form->TextConnection->text(), text.Text);
+        EXPECT_TRUE(form->ReadTab_rect->isEnabled());
+        EXPECT_EQ(form->SmoothMaf_nb->value(), 3);
+        EXPECT_EQ(form->TimerBT->isActive(), searching);
+    }
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(sounds.Files().isEmpty());
+}
+
+}  // namespace
+}  // namespace formtest
