@@ -30,8 +30,6 @@ constexpr int64_t kCaptureMs = 500;
 
 void Tell(const char* text) { plat::Dialogs::ShowMessage(QString::fromUtf8(text)); }
 
-void Send(TRXTX* rxtx, std::string_view command) { rxtx->TransmitCommand(command); }
-
 }  // namespace
 
 void TTabbedForm::ConnectLink() {
@@ -226,7 +224,7 @@ void TTabbedForm::TabReset_aniFinish() {
             return;
         }
         plat::Clock::SleepMs(kCommandPauseMs);
-        Send(FRxTx, proto::kReset);
+        FRxTx->TransmitCommand(proto::kReset);
         plat::Clock::SleepMs(kCommandPauseMs);
     }
     FTable->ReadFromConverter();
@@ -260,7 +258,7 @@ void TTabbedForm::Calibrate_btnClick(QPushButton* sender) {
                 return;
             }
             plat::Clock::SleepMs(kCommandPauseMs);
-            Send(FRxTx, proto::kTpsCalibrate);
+            FRxTx->TransmitCommand(proto::kTpsCalibrate);
             ShowToastHold(Calibrate_btn->text() + QStringLiteral("..."));
             plat::Clock::SleepMs(kCalibrationMs);
         }
