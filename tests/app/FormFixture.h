@@ -1,5 +1,7 @@
 // The main form over the simulated Bluetooth backend: one paired converter simulator.
-// Message boxes are recorded; the clock runs fast so the form's animations end quickly.
+// Message boxes are recorded. The clock runs twice as fast: the form's animations end
+// sooner, while the link's time-outs (500 ms and more) stay far above the stalls of a busy
+// machine.
 // Every wait is for an event, with a long real-time limit.
 #pragma once
 
@@ -54,7 +56,7 @@ inline const std::string kConverterAddress = "00:1A:7D:DA:71:13";
 
 class FormTest : public ::testing::Test {
 protected:
-    explicit FormTest(double speed = 50) : speed_(speed) {}
+    explicit FormTest(double speed = 2) : speed_(speed) {}
 
     void SetUp() override {
         // config.cfg lives in the current folder: each test starts in its own empty one
