@@ -112,6 +112,7 @@ TEST_F(LinkSocketTest, CloseOrReplaceWakesAReceiverInAnotherThread) {
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "close");
         std::weak_ptr<PairSocket> first = Open();
+        const long owners = first.use_count();
         std::atomic<bool> raised{false};
         std::thread reader([&] {
             uint8_t b[10];
@@ -121,7 +122,9 @@ TEST_F(LinkSocketTest, CloseOrReplaceWakesAReceiverInAnotherThread) {
                 raised = true;
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The close or replace must come once the reader holds the first socket: earlier,
+        // the reader would block on the second one.
+        while (first.use_count() <= owners) std::this_thread::yield();
         std::shared_ptr<PairSocket> second;
         if (replace)
             second = Open();
