@@ -111,7 +111,9 @@ std::vector<bool> CrcPerFrame(sim::SimByteLink& link, int n) {
 }
 
 TEST_F(SimTest, CorruptedFramesFailTheirCrcAndNoOthers) {
-    plat::Clock::SetSpeed(10);
+    // Real time, the frames as fast as the line takes them: a receive's second of silence
+    // stays a second on a busy machine.
+    sim.SetFrameRate(0);
     struct Range {
         uint64_t first, count;
     };
