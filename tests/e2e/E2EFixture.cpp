@@ -97,7 +97,10 @@ void E2ETest::TearDown() {
 }
 
 void E2ETest::DestroyForm() {
-    if (journal) journal->StopSampling();
+    if (journal) {
+        journal->StopSampling();
+        journal->after = nullptr;  // it may hold the test's own state
+    }
     form.reset();
     fileForm = nullptr;
 }

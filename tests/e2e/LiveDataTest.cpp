@@ -110,7 +110,8 @@ TEST_F(LiveData, AConverterFallingSilentIsFoundAgainAndTheStreamResumes) {
     // The module comes back by the time the search starts: the lost link switches the
     // window to the Bluetooth page just before its search.
     size_t first = 0;
-    QObject::connect(Control<QTabWidget>("MTabControl"), &QTabWidget::currentChanged, form.get(),
+    QObject hooks;  // ends the hook with the test
+    QObject::connect(Control<QTabWidget>("MTabControl"), &QTabWidget::currentChanged, &hooks,
                      [&](int page) {
                          if (page != 0 || !Link()->FReconnectRequest.load()) return;
                          first = converter.CommandNames().size();
@@ -200,8 +201,9 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     };
     // Each finished run ends in the apply button's animation.
     int applied = 0;
+    QObject hooks;  // ends the hook with the test
     QObject::connect(Control<FormAnimation>("DashApplyToTable_ani"), &FormAnimation::Finished,
-                     form.get(), [&] { ++applied; });
+                     &hooks, [&] { ++applied; });
     auto* autoOn = Control("DashAutoEnabled_img");
     ASSERT_TRUE(ShowPage(3));
     ASSERT_TRUE(Tap("DashAutoRect"));
