@@ -190,7 +190,7 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     converter.SetSeed(7);
     ASSERT_TRUE(Connect());
     const sim::Table before = Image();
-    plat::Clock::SetSpeed(20);  // minutes of driving
+    plat::Clock::SetSpeed(5);  // minutes of driving
 
     std::set<int> stepped;
     journal->after = [&](TBroadcastMsg& m) {
@@ -211,33 +211,39 @@ TEST_F(LiveData, AutocorrectionMovesTheTableTowardTheEngine) {
     ASSERT_TRUE(StartStop());
     // Two minutes of driving, longer on a loaded machine until two runs are in (the tick
     // falls behind a fast clock); after each finished run the form switches the
-    // correction off, and the driver switches it on again.
+    // correction off, and the driver switches it on again. A busy machine's pause can pass
+    // for a silent converter: the window then searches on the Bluetooth page until the
+    // watchdog brings the dashboard back.
+    auto* timer = Control<QTimer>("TimerBT");
     int switchedOn = 1;
     const int64_t t0 = plat::Clock::NowMs();
+    const int ticks0 = journal->counts[msgAutoCorrStatus];
     for (;;) {
         const int64_t driven = plat::Clock::NowMs() - t0;
         if (driven >= 600000 || (driven >= 120000 && applied >= 2)) break;
         testutil::Pump(5);
-        if (autoOn->isHidden()) {
+        if (autoOn->isHidden() && Page() == 3) {
             ASSERT_TRUE(Tap("DashAutoRect"));
             ++switchedOn;
         }
     }
+    ASSERT_TRUE(Wait(QStringLiteral("the dashboard"),
+                     [&] { return !timer->isActive() && Page() == 3; }, msgConnectionLost));
     ASSERT_TRUE(StartStop());
     ASSERT_TRUE(WaitReaderEnded());
 
     const sim::Table after = Image();
     const double e0 = MeanError(before, ideal, stepped), e1 = MeanError(after, ideal, stepped);
-    std::printf("autocorrection, %.1f program minutes: %d runs applied, %d times switched on, "
-                "%zu MAF windows; mean |table - ideal| %.2f -> %.2f codes\n",
-                static_cast<double>(plat::Clock::NowMs() - t0) / 60000.0, applied, switchedOn,
-                stepped.size(), e0, e1);
+    std::printf("autocorrection, %.1f program minutes, %d ticks: %d runs applied, %d times "
+                "switched on, %zu MAF windows; mean |table - ideal| %.2f -> %.2f codes\n",
+                static_cast<double>(plat::Clock::NowMs() - t0) / 60000.0,
+                journal->counts[msgAutoCorrStatus] - ticks0, applied, switchedOn, stepped.size(),
+                e0, e1);
     EXPECT_GT(applied, 0);
     EXPECT_LT(e1, e0);
     EXPECT_TRUE(journal->toasts.contains(QStringLiteral("OK"))) << "each run ends with its toast";
-    // Each applied run was uploaded: the converter works with the table the program shows.
-    // When a busy machine's pause passed for a silent converter during the drive, the link
-    // was found again and the form uploaded the table once more.
+    // Each applied run was uploaded: the converter works with the table the program shows
+    // (after a link found again, the form uploaded it once more).
     if (journal->counts[msgConnectionLost] > 0)
         std::printf("the link was lost and found again during the drive\n");
     EXPECT_TRUE(converter.WaitFor([&] { return converter.WorkingTable() == after; }));
