@@ -1,5 +1,6 @@
 #include "tests/e2e/E2EFixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,10 +22,13 @@ namespace e2e {
 // ---- journal ----------------------------------------------------------------------------
 
 Journal::Journal(QWidget* toast, QLabel* toastText) : toast_(toast), toastText_(toastText) {
-    sampler_.setInterval(0);
-    QObject::connect(&sampler_, &QTimer::timeout, [this] { SampleToast(); });
-    sampler_.start();
+    sampler_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                &QAbstractEventDispatcher::awake, [this] { SampleToast(); });
 }
+
+Journal::~Journal() { StopSampling(); }
+
+void Journal::StopSampling() { QObject::disconnect(sampler_); }
 
 void Journal::Note(const QString& what) {
     lines << QString::number(plat::Clock::NowMs()) + " ms: " + what;

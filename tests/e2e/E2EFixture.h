@@ -48,11 +48,14 @@ inline const std::string kHeadsetAddress = "11:22:33:44:55:66";
 class Journal : public TListener {
 public:
     Journal(QWidget* toast, QLabel* toastText);
+    ~Journal() override;
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
 
     void Dispatch(TBroadcastMsg& msg) override;
     void Note(const QString& what);
     // Before the form goes: the toast is not looked at any more.
-    void StopSampling() { sampler_.stop(); }
+    void StopSampling();
 
     QStringList lines;
     // Each toast shown: a new text, or the same text shown again after the last one went.
@@ -62,12 +65,13 @@ public:
     std::function<void(TBroadcastMsg&)> after;  // test hook
 
 private:
-    // A toast processes the pending events once it has its text: a zero timer sees each.
+    // A toast processes the pending events once it has its text: each processing wakes
+    // the event dispatcher first, which samples the toast without keeping the loop busy.
     void SampleToast();
 
     QWidget* toast_;
     QLabel* toastText_;
-    QTimer sampler_;
+    QMetaObject::Connection sampler_;
     bool wasShown_ = false;
 };
 
