@@ -1,0 +1,107 @@
+// Closing the program at a given moment of an operation: a Bluetooth search, a table read,
+// a table write, a firmware update, a live stream. The close must end within its bounded
+// waits, leave no worker behind and save config.cfg.
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/CommonTexts.h"
+#include "platform/Thread.h"
+#include "tools/reliability/Harness.h"
+#include "tools/reliability/Runs.h"
+
+namespace rel {
+
+namespace {
+
+const QString kStateFile = QString::fromLatin1(texts::kStateFileName);
+
+// A firmware image of `blocks` blocks of 16 bytes, as .enc text.
+QByteArray FirmwareText(int blocks) {
+    QByteArray text;
+    for (int b = 0; b < blocks; ++b) {
+        text += "00 10";
+        for (int i = 0; i < 16; ++i) text += ' ' + QByteArray::number((b * 16 + i) & 0xFF, 16).rightJustified(2, '0');
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+QStringList CloseOperations() {
+    return {QStringLiteral("search"), QStringLiteral("read"), QStringLiteral("write"),
+            QStringLiteral("firmware"), QStringLiteral("stream")};
+}
+
+int CloseWindowMs(const QString& op) {
+    if (op == QLatin1String("search")) return 1500;
+    if (op == QLatin1String("firmware")) return 3000;
+    if (op == QLatin1String("stream")) return 1500;
+    return 900;  // a read or a write over the slowed link
+}
+
+int RunClose(const QString& op, int delayMs) {
+    Checks c;
+    // The firmware update's waits are the converter's own answer times: a slower clock.
+    HarnessOptions options;
+    options.speed = op == QLatin1String("firmware") ? 5 : 50;
+    Harness h(options);
+    if (!c.Check(h.Start(), QStringLiteral("the form was not shown"))) return 1;
+    QFile::remove(kStateFile);
+    TTabbedForm& f = h.Form();
+    if (op != QLatin1String("search") && !c.Check(h.Connect(), QStringLiteral("no connection")))
+        return 1;
+    h.dialogs.Clear();
+
+    int64_t closeMs = -1;
+    QString during;
+    QTimer::singleShot(delayMs, &f, [&] {
+        during = QStringLiteral("holder %1, workers %2, dashboard %3")
+                     .arg(static_cast<int>(h.RxTx().ExclusiveHolder()))
+                     .arg(plat::Registry::LiveCount())
+                     .arg(f.DashboardRunning() ? 1 : 0);
+        closeMs = h.Close();
+    });
+    if (op == QLatin1String("search")) {
+        h.StartSearch();
+    } else if (op == QLatin1String("read")) {
+        h.converter.SetLinkTiming(0, 0.02);  // a read long enough to close during it
+        h.TableObj().ReadFromConverter();
+    } else if (op == QLatin1String("write")) {
+        h.converter.SetLinkTiming(0, 0.05);
+        h.TableObj().WriteToConverter();
+    } else if (op == QLatin1String("firmware")) {
+        QFile fw(QStringLiteral("fw.enc"));
+        fw.open(QIODevice::WriteOnly);
+        fw.write(FirmwareText(40));
+        fw.close();
+        // The update runs on the UI thread; the close comes from its toasts' event
+        // processing, or after it when the delay is longer than the update.
+        f.UpdateFirmware(QStringLiteral("fw.enc"));
+    } else if (op == QLatin1String("stream")) {
+        f.StartStop_rectClick();
+    } else {
+        c.Check(false, QStringLiteral("unknown operation ") + op);
+        return 1;
+    }
+    if (!c.Check(PumpUntil([&] { return h.Closed(); }, 120000), QStringLiteral("the close never came")))
+        return 1;
+    std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
+    std::printf("closed-during: %s\n", during.toUtf8().constData());
+    c.Check(closeMs <= TTabbedForm::kShutdownWaitMs + 2000,
+            QStringLiteral("the close took %1 ms").arg(closeMs));
+    QString why;
+    c.Check(StateFileComplete(kStateFile, &why), QStringLiteral("config.cfg after the close: ") + why);
+    c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
+    // Whatever the interrupted operation reports is the user's; a close is no crash.
+    for (const plat::DialogRecorder::Entry& e : h.dialogs.Entries())
+        if (e.kind == plat::DialogRecorder::Kind::Exception)
+            std::printf("note: exception box: %s\n", e.text.toUtf8().constData());
+    h.Destroy();
+    c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the graph"));
+    return c.Failures() ? 1 : 0;
+}
+
+}  // namespace rel
