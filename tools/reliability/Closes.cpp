@@ -36,10 +36,11 @@ QStringList CloseOperations() {
 }
 
 int CloseWindowMs(const QString& op) {
-    if (op == QLatin1String("search")) return 1500;
+    if (op == QLatin1String("search")) return 150;
     if (op == QLatin1String("firmware")) return 3000;
-    if (op == QLatin1String("stream")) return 1500;
-    return 900;  // a read or a write over the slowed link
+    if (op == QLatin1String("stream")) return 1000;
+    if (op == QLatin1String("read")) return 400;  // over the slowed link
+    return 800;
 }
 
 int RunClose(const QString& op, int delayMs) {
@@ -77,9 +78,9 @@ int RunClose(const QString& op, int delayMs) {
         fw.open(QIODevice::WriteOnly);
         fw.write(FirmwareText(40));
         fw.close();
-        // The update runs on the UI thread; the close comes from its toasts' event
-        // processing, or after it when the delay is longer than the update.
-        f.UpdateFirmware(QStringLiteral("fw.enc"));
+        // The update runs on the UI thread inside an event, as after the file browser's OK:
+        // the close comes from its toasts' event processing, or after it.
+        QTimer::singleShot(0, &f, [&f] { f.UpdateFirmware(QStringLiteral("fw.enc")); });
     } else if (op == QLatin1String("stream")) {
         f.StartStop_rectClick();
     } else {

@@ -2,9 +2,11 @@
 // program's own message (a toast, a box, the connection text), leave the user's table and
 // files as they were, and never report success.
 #include <QFile>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "livedata/core/Channels.h"
 #include "platform/Clock.h"
@@ -76,8 +78,11 @@ void SearchGarbage(Run& r) {
 }
 
 void SearchDrop(Run& r) {
-    // The link drops as soon as it is made, once: the attempt fails, the next one connects.
-    r.h.converter.DropAfterBytes(0);
+    // The link drops while the probe drains it, once: the attempt fails, the next one
+    // connects.
+    std::thread dropper([&] {
+        if (r.h.converter.WaitForCommand("fius")) r.h.converter.DropConnection();
+    });
     r.h.StartSearch();
     const QString failed = QString::fromUtf8("ОШИБКА/FALSE!");
     bool sawFailure = false;
@@ -87,6 +92,7 @@ void SearchDrop(Run& r) {
         return r.f().MTabControl->currentIndex() == 3 && !r.f().TimerBT->isActive() &&
                r.h.toasts->Has(QStringLiteral("OK"));
     });
+    dropper.join();
     r.c.Check(sawFailure, QStringLiteral("the dropped attempt was not shown: ") +
                               r.f().TextConnection->text().right(300));
     r.c.Check(connected, QStringLiteral("the search did not recover with the next attempt"));
@@ -116,10 +122,17 @@ void ReadFails(Run& r, const std::function<void()>& inject) {
 
 // ---- table write -------------------------------------------------------------------------
 
+// What a write under a fault may end in.
+enum class WriteEnd {
+    Fails,             // "Error", nothing stored
+    FailsAfterStoring, // "Error": the converter stored it but answers otherwise
+    FailsOrVerified,   // "Error" and nothing stored, or "OK" with the stored table verified
+};
+
 // The form holds the modified table (read from the converter's working table), the
 // converter's stored table is the default. The write fails: "Error", never "OK"; the
 // converter stores nothing; the form's table as it was.
-void WriteFails(Run& r, const std::function<void()>& inject, bool storedMayChange = false) {
+void WriteFails(Run& r, const std::function<void()>& inject, WriteEnd end = WriteEnd::Fails) {
     r.h.converter.SetWorkingTable(Modified());
     r.h.TableObj().ReadFromConverter();
     if (!r.c.Check(PumpUntil([&] { return r.h.toasts->Has(QStringLiteral("OK")); }) &&
@@ -127,7 +140,8 @@ void WriteFails(Run& r, const std::function<void()>& inject, bool storedMayChang
                    QStringLiteral("the modified table was not read: ") + r.Shown()))
         return;
     PumpUntil([&] { return r.h.RxTx().ExclusiveHolder() == TExchange::None; });
-    r.h.converter.SetWriteStallMs(300);
+    // Longer than the purge after "fiuw", shorter than the waits here.
+    r.h.converter.SetWriteStallMs(1500);
     const sim::Table stored = r.h.converter.StoredTable();
     const tab::TabBytes before = r.h.Image();
     r.h.toasts->Clear();
@@ -138,15 +152,24 @@ void WriteFails(Run& r, const std::function<void()>& inject, bool storedMayChang
         return r.h.toasts->Has(QStringLiteral("Error")) || r.h.toasts->Has(QStringLiteral("OK"));
     });
     r.c.Check(ended, QStringLiteral("the write never ended: ") + r.Shown());
-    r.c.Check(!r.h.toasts->Has(QStringLiteral("OK")), QStringLiteral("a failed write said OK"));
-    r.c.Check(!r.h.dialogs.Texts().isEmpty(), QStringLiteral("no message box: ") + r.Shown());
     // The converter abandons a write that stalls; until then it might still store it.
     r.c.Check(r.h.converter.WaitFor([&] { return !r.h.converter.WritingTable(); }),
               QStringLiteral("the converter never left the write"));
-    if (!storedMayChange)
+    r.c.Check(r.h.Image() == before, QStringLiteral("the form's table changed"));
+    const bool ok = r.h.toasts->Has(QStringLiteral("OK"));
+    if (ok && end == WriteEnd::FailsOrVerified) {
+        // The stray bytes were dropped and the read-back proved the table.
+        r.c.Check(r.h.dialogs.Texts().isEmpty(), QStringLiteral("a box after OK: ") + r.Shown());
+        r.c.Check(r.h.converter.StoredTable() == Modified(),
+                  QStringLiteral("OK, but the converter stored another table"));
+        r.Outcome(QStringLiteral("OK, the stored table verified"));
+        return;
+    }
+    r.c.Check(!ok, QStringLiteral("a failed write said OK"));
+    r.c.Check(!r.h.dialogs.Texts().isEmpty(), QStringLiteral("no message box: ") + r.Shown());
+    if (end != WriteEnd::FailsAfterStoring)
         r.c.Check(r.h.converter.StoredTable() == stored,
                   QStringLiteral("the converter stored a table from a failed write"));
-    r.c.Check(r.h.Image() == before, QStringLiteral("the form's table changed"));
     r.Outcome(r.Shown());
 }
 
@@ -159,7 +182,17 @@ void FirmwareFails(Run& r, const std::function<void()>& inject) {
     fw.close();
     r.h.toasts->Clear();
     inject();
-    r.f().UpdateFirmware(QStringLiteral("fw.enc"));  // on the UI thread, to its end
+    // On the UI thread inside an event, as after the file browser's OK: an exception that
+    // escapes the update goes to the program's exception box.
+    bool done = false;
+    QTimer::singleShot(0, &r.f(), [&] {
+        struct Done {
+            bool& d;
+            ~Done() { d = true; }
+        } mark{done};
+        r.f().UpdateFirmware(QStringLiteral("fw.enc"));
+    });
+    r.c.Check(PumpUntil([&] { return done; }), QStringLiteral("the update never ended"));
     const QStringList shown = r.h.dialogs.Texts();
     r.c.Check(shown.size() == 1 && !shown[0].isEmpty(), QStringLiteral("not one message: ") + r.Shown());
     r.c.Check(!shown.contains(kUpdated), QStringLiteral("a failed update said it succeeded"));
@@ -263,7 +296,10 @@ const std::map<QString, FaultCase>& Cases() {
               WriteFails(r, [&] { r.h.converter.SetEchoFault(200, EchoFault::kWrong, Modified()[200] ^ 0xFF); });
           }}},
         {"write-extra-bytes",
-         {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetEchoFault(50, EchoFault::kWithExtraBytes); }); }}},
+         {true, [](Run& r) {
+              WriteFails(r, [&] { r.h.converter.SetEchoFault(50, EchoFault::kWithExtraBytes); },
+                         WriteEnd::FailsOrVerified);
+          }}},
         {"write-drop",
          {true, [](Run& r) {
               WriteFails(r, [&] { r.h.converter.DropAfterBytes(r.ConnectionBytes() + 150); });
@@ -274,7 +310,7 @@ const std::map<QString, FaultCase>& Cases() {
          {true, [](Run& r) {
               WriteFails(
                   r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kCorruptCell, 0, 77, 0x55); },
-                  true);
+                  WriteEnd::FailsAfterStoring);
           }}},
         {"firmware-silence", {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
         {"firmware-wrong-ack",

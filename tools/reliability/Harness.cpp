@@ -46,7 +46,9 @@ ToastLog::ToastLog(QLabel* text) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this, text] {
         const QString t = text->text();
-        if (seen.isEmpty() || seen.back() != t) seen << t;
+        if (t == last_) return;
+        last_ = t;
+        seen << t;
     });
     timer_.start();
 }

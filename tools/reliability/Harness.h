@@ -63,11 +63,13 @@ class ToastLog {
 public:
     explicit ToastLog(QLabel* text);
     QStringList seen;
+    // Forgets what was seen; the text shown now counts again only once it changes.
     void Clear() { seen.clear(); }
     bool Has(const QString& t) const { return seen.contains(t); }
 
 private:
     QTimer timer_;
+    QString last_;
 };
 
 // Records the ids of every message after the form's own listeners.
