@@ -118,7 +118,9 @@ std::vector<ChildResult> RunJobs(const std::vector<Job>& jobs, int parallel) {
 struct Tally {
     int passed = 0, failed = 0, crashed = 0, hung = 0;
     qint64 longestCloseMs = -1;
+    int waitsRunOut = 0;  // closes that waited out the shutdown bound for a worker
     void Add(const ChildResult& r) {
+        if (r.closeMs >= TTabbedForm::kShutdownWaitMs) ++waitsRunOut;
         switch (r.kind) {
             case ChildResult::Passed: ++passed; break;
             case ChildResult::Failed: ++failed; break;
@@ -209,6 +211,7 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
         all.Print("close-at-random");
         std::printf("close-longest-ms: %lld (bound %lld)\n", static_cast<long long>(all.longestCloseMs),
                     static_cast<long long>(TTabbedForm::kShutdownWaitMs));
+        std::printf("close-waits-run-out: %d\n", all.waitsRunOut);
         bad += all.Bad();
     }
     std::fflush(stdout);
