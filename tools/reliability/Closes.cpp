@@ -58,10 +58,18 @@ int RunClose(const QString& op, int delayMs) {
 
     int64_t closeMs = -1;
     QString during;
+    bool running = false;  // the operation was still under way at the close
     QTimer::singleShot(delayMs, &f, [&] {
+        const TExchange holder = h.RxTx().ExclusiveHolder();
+        const int workers = plat::Registry::LiveCount();
+        if (op == QLatin1String("search")) running = workers > 0 || f.TimerBT->isActive();
+        if (op == QLatin1String("read")) running = holder == TExchange::TableRead;
+        if (op == QLatin1String("write")) running = holder == TExchange::TableWrite;
+        if (op == QLatin1String("firmware")) running = holder == TExchange::FirmwareUpdate;
+        if (op == QLatin1String("stream")) running = f.DashboardRunning();
         during = QStringLiteral("holder %1, workers %2, dashboard %3")
-                     .arg(static_cast<int>(h.RxTx().ExclusiveHolder()))
-                     .arg(plat::Registry::LiveCount())
+                     .arg(static_cast<int>(holder))
+                     .arg(workers)
                      .arg(f.DashboardRunning() ? 1 : 0);
         closeMs = h.Close();
     });
@@ -91,6 +99,7 @@ int RunClose(const QString& op, int delayMs) {
         return 1;
     std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
     std::printf("closed-during: %s\n", during.toUtf8().constData());
+    std::printf("operation-running: %s\n", running ? "yes" : "no");
     c.Check(closeMs <= TTabbedForm::kShutdownWaitMs + 2000,
             QStringLiteral("the close took %1 ms").arg(closeMs));
     QString why;
