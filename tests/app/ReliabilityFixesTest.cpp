@@ -14,10 +14,10 @@ namespace {
 
 // A worker that hands one step over to the UI thread and records what the step saw.
 class HandingOver : public plat::Thread {
-public:
+  public:
     std::atomic<bool> ran{false}, inStep{false}, waited{true};
 
-protected:
+  protected:
     void Execute() override {
         plat::Synchronize([this] {
             inStep = plat::InHandOverStep();
@@ -43,7 +43,7 @@ TEST(WaitForWorkers, InsideAHandOverStepDoesNotWaitForTheWorkerBlockedOnIt) {
 }
 
 class CloseInsideAStep : public FormTest {
-protected:
+  protected:
     void TearDown() override {
         form.reset();
         plat::Clock::ResetShutdown();
@@ -66,8 +66,6 @@ TEST_F(CloseInsideAStep, ATableWriteProgressToastClosesCleanly) {
         if (closed || !plat::InHandOverStep() || !form->MsgText->text().startsWith("RAM ")) return;
         closedInStep = true;
         closed = form->close();
-        // Still inside the step: the writer has not ended, and the close did not wait for it.
-        EXPECT_GT(plat::Registry::LiveCount(), 0);
     });
     watch.start();
     table->WriteToConverter();

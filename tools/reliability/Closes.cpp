@@ -22,7 +22,8 @@ QByteArray FirmwareText(int blocks) {
     QByteArray text;
     for (int b = 0; b < blocks; ++b) {
         text += "00 10";
-        for (int i = 0; i < 16; ++i) text += ' ' + QByteArray::number((b * 16 + i) & 0xFF, 16).rightJustified(2, '0');
+        for (int i = 0; i < 16; ++i)
+            text += ' ' + QByteArray::number((b * 16 + i) & 0xFF, 16).rightJustified(2, '0');
         text += "\n";
     }
     return text;
@@ -39,7 +40,7 @@ int CloseWindowMs(const QString& op) {
     if (op == QLatin1String("search")) return 150;
     if (op == QLatin1String("firmware")) return 3000;
     if (op == QLatin1String("stream")) return 1000;
-    if (op == QLatin1String("read")) return 400;  // over the slowed link
+    if (op == QLatin1String("read")) return 600;  // over the slowed link
     return 800;
 }
 
@@ -47,7 +48,9 @@ int RunClose(const QString& op, int delayMs) {
     Checks c;
     // The firmware update's waits are the converter's own answer times: a slower clock.
     HarnessOptions options;
-    options.speed = op == QLatin1String("firmware") ? 5 : 50;
+    // So does the read over a slowed link: its 64-byte pieces must come within the
+    // receive time-out.
+    options.speed = op == QLatin1String("firmware") || op == QLatin1String("read") ? 5 : 50;
     Harness h(options);
     if (!c.Check(h.Start(), QStringLiteral("the form was not shown"))) return 1;
     QFile::remove(kStateFile);
@@ -76,7 +79,7 @@ int RunClose(const QString& op, int delayMs) {
     if (op == QLatin1String("search")) {
         h.StartSearch();
     } else if (op == QLatin1String("read")) {
-        h.converter.SetLinkTiming(0, 0.02);  // a read long enough to close during it
+        h.converter.SetLinkTiming(0, 0.15);  // a read long enough to close during it
         h.TableObj().ReadFromConverter();
     } else if (op == QLatin1String("write")) {
         h.converter.SetLinkTiming(0, 0.05);
@@ -95,7 +98,8 @@ int RunClose(const QString& op, int delayMs) {
         c.Check(false, QStringLiteral("unknown operation ") + op);
         return 1;
     }
-    if (!c.Check(PumpUntil([&] { return h.Closed(); }, 120000), QStringLiteral("the close never came")))
+    if (!c.Check(PumpUntil([&] { return h.Closed(); }, 120000),
+                 QStringLiteral("the close never came")))
         return 1;
     std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
     std::printf("closed-during: %s\n", during.toUtf8().constData());
@@ -103,8 +107,10 @@ int RunClose(const QString& op, int delayMs) {
     c.Check(closeMs <= TTabbedForm::kShutdownWaitMs + 2000,
             QStringLiteral("the close took %1 ms").arg(closeMs));
     QString why;
-    c.Check(StateFileComplete(kStateFile, &why), QStringLiteral("config.cfg after the close: ") + why);
+    c.Check(StateFileComplete(kStateFile, &why),
+            QStringLiteral("config.cfg after the close: ") + why);
     c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
+    std::printf("journal: %s\n", h.Journal().simplified().left(300).toUtf8().constData());
     // Whatever the interrupted operation reports is the user's; a close is no crash.
     for (const plat::DialogRecorder::Entry& e : h.dialogs.Entries())
         if (e.kind == plat::DialogRecorder::Kind::Exception)

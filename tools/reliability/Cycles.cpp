@@ -33,7 +33,9 @@ int InRange(const QDoubleSpinBox* box, int n) {
     const int span = hi - lo + 1;
     return lo + (n % span + span) % span;
 }
-int ItemOf(const QComboBox* box, int n) { return box->count() ? n % box->count() : -1; }
+int ItemOf(const QComboBox* box, int n) {
+    return box->count() ? n % box->count() : -1;
+}
 
 // What cycle i leaves behind.
 struct CycleSettings {
@@ -129,7 +131,8 @@ void ExpectRestored(Harness& h, const CycleSettings& s, Checks& c) {
                                  .arg(QVariant::fromValue(want).toString()));
     };
     eq(FormTestAccess::Language(f) == 1, s.english, "language");
-    eq(f.Lang_txt->text(), s.english ? QStringLiteral("En") : QStringLiteral("Ru"), "language button");
+    eq(f.Lang_txt->text(), s.english ? QStringLiteral("En") : QStringLiteral("Ru"),
+       "language button");
     eq(f.ComboBoxO2->currentIndex(), s.comboO2, "O2 sensor type");
     eq(f.ComboBoxO2Output->currentIndex(), s.comboO2Output, "O2 output");
     eq(f.ComboBoxAutoCorrType->currentIndex(), s.autoCorrType, "correction type");
@@ -149,9 +152,12 @@ void ExpectRestored(Harness& h, const CycleSettings& s, Checks& c) {
     // Another cell of the grid holds the reference the whole grid was filled with.
     const int otherRow = (s.gridRow + 1) % (f.StringGrid2->rowCount() - 1);
     eq(grid->CellText(otherRow, s.gridCol), QString::number(s.o2Ref), "filled O2 grid cell");
-    eq(static_cast<int>(FormTestAccess::TpsMinPoint(f)), static_cast<int>(s.tpsMin), "TPS min point");
-    eq(static_cast<int>(FormTestAccess::TpsMaxPoint(f)), static_cast<int>(s.tpsMax), "TPS max point");
-    eq(static_cast<int>(FormTestAccess::KickDownPoint(f)), static_cast<int>(s.kickDown), "kick-down point");
+    eq(static_cast<int>(FormTestAccess::TpsMinPoint(f)), static_cast<int>(s.tpsMin),
+       "TPS min point");
+    eq(static_cast<int>(FormTestAccess::TpsMaxPoint(f)), static_cast<int>(s.tpsMax),
+       "TPS max point");
+    eq(static_cast<int>(FormTestAccess::KickDownPoint(f)), static_cast<int>(s.kickDown),
+       "kick-down point");
 }
 
 }  // namespace
@@ -160,7 +166,8 @@ int RunCycle(int index) {
     Checks c;
     const bool first = index == 0;
     const QByteArray before = ReadAll(kStateFile);
-    c.Check(first || !before.isEmpty(), QStringLiteral("config.cfg of the previous cycle is missing"));
+    c.Check(first || !before.isEmpty(),
+            QStringLiteral("config.cfg of the previous cycle is missing"));
     Harness h(HarnessOptions{});
     if (!c.Check(h.Start(), QStringLiteral("the form was not shown"))) return 1;
     TTabbedForm& f = h.Form();
@@ -187,7 +194,8 @@ int RunCycle(int index) {
     const int64_t closeMs = h.Close();
     std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
     QString why;
-    c.Check(StateFileComplete(kStateFile, &why), QStringLiteral("config.cfg after the close: ") + why);
+    c.Check(StateFileComplete(kStateFile, &why),
+            QStringLiteral("config.cfg after the close: ") + why);
     c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
     c.Check(h.dialogs.Texts().isEmpty(), QStringLiteral("dialogs: ") + h.dialogs.Texts().join('|'));
     h.Destroy();

@@ -21,7 +21,8 @@ namespace {
 
 const QString kStateFile = QString::fromLatin1(texts::kStateFileName);
 const QString kUserTab = QStringLiteral("user.tab");
-const QString kUpdated = QString::fromUtf8("Firmware updated successfully.\n\nПрошивка успешно обновлена");
+const QString kUpdated =
+    QString::fromUtf8("Firmware updated successfully.\n\nПрошивка успешно обновлена");
 
 // A table the converter holds that differs from the default in every output cell.
 sim::Table Modified() {
@@ -33,7 +34,14 @@ sim::Table Modified() {
 // Frame i carries i in its converter byte, so a torn frame taken as data shows.
 sim::FrameData Counting(uint64_t i) {
     const uint8_t slow[4] = {70, 90, 0xFE, 3};
-    return {static_cast<uint8_t>(i), static_cast<uint8_t>(i & 3), 128, 80, 40, 0x12, 0x34, 60,
+    return {static_cast<uint8_t>(i),
+            static_cast<uint8_t>(i & 3),
+            128,
+            80,
+            40,
+            0x12,
+            0x34,
+            60,
             slow[i & 3]};
 }
 
@@ -58,7 +66,8 @@ void SearchFails(Run& r, const QString& line) {
     r.c.Check(shown, QStringLiteral("the connection text never showed \"%1\": %2")
                          .arg(line, r.f().TextConnection->text().right(300)));
     r.c.Check(!r.h.Link().FConnected.load(), QStringLiteral("connected to a failing device"));
-    r.c.Check(r.f().TimerBT->isActive(), QStringLiteral("the watchdog stopped without a connection"));
+    r.c.Check(r.f().TimerBT->isActive(),
+              QStringLiteral("the watchdog stopped without a connection"));
     if (shown) r.Outcome(QStringLiteral("connection text: ") + line);
 }
 
@@ -98,7 +107,8 @@ void SearchDrop(Run& r) {
     r.c.Check(connected, QStringLiteral("the search did not recover with the next attempt"));
     r.c.Check(r.h.Image() == r.h.converter.WorkingTable(),
               QStringLiteral("the table read after the recovery differs from the converter's"));
-    if (sawFailure && connected) r.Outcome(QStringLiteral("failed attempt shown, next attempt connected"));
+    if (sawFailure && connected)
+        r.Outcome(QStringLiteral("failed attempt shown, next attempt connected"));
 }
 
 // ---- table read --------------------------------------------------------------------------
@@ -124,9 +134,9 @@ void ReadFails(Run& r, const std::function<void()>& inject) {
 
 // What a write under a fault may end in.
 enum class WriteEnd {
-    Fails,             // "Error", nothing stored
-    FailsAfterStoring, // "Error": the converter stored it but answers otherwise
-    FailsOrVerified,   // "Error" and nothing stored, or "OK" with the stored table verified
+    Fails,              // "Error", nothing stored
+    FailsAfterStoring,  // "Error": the converter stored it but answers otherwise
+    FailsOrVerified,    // "Error" and nothing stored, or "OK" with the stored table verified
 };
 
 // The form holds the modified table (read from the converter's working table), the
@@ -194,9 +204,11 @@ void FirmwareFails(Run& r, const std::function<void()>& inject) {
     });
     r.c.Check(PumpUntil([&] { return done; }), QStringLiteral("the update never ended"));
     const QStringList shown = r.h.dialogs.Texts();
-    r.c.Check(shown.size() == 1 && !shown[0].isEmpty(), QStringLiteral("not one message: ") + r.Shown());
+    r.c.Check(shown.size() == 1 && !shown[0].isEmpty(),
+              QStringLiteral("not one message: ") + r.Shown());
     r.c.Check(!shown.contains(kUpdated), QStringLiteral("a failed update said it succeeded"));
-    r.c.Check(!r.h.toasts->Has(QStringLiteral("100%")), QStringLiteral("a failed update showed 100%"));
+    r.c.Check(!r.h.toasts->Has(QStringLiteral("100%")),
+              QStringLiteral("a failed update showed 100%"));
     r.c.Check(r.h.RxTx().ExclusiveHolder() == TExchange::None && r.h.RxTx().FLinkFree.load(),
               QStringLiteral("the update kept the converter"));
     r.Outcome(r.Shown());
@@ -217,7 +229,9 @@ void StreamSilence(Run& r) {
     // The reader's liveness check: the link is reported lost and a new search starts.
     const bool lost = PumpUntil([&] { return r.h.messages.Count(msgConnectionLost) > 0; });
     r.c.Check(lost, QStringLiteral("the silent converter was never reported: ") + r.Shown());
-    r.c.Check(PumpUntil([&] { return r.f().MTabControl->currentIndex() == 0 && r.f().TimerBT->isActive(); }),
+    r.c.Check(PumpUntil([&] {
+                  return r.f().MTabControl->currentIndex() == 0 && r.f().TimerBT->isActive();
+              }),
               QStringLiteral("no new search on the Bluetooth page"));
     if (lost) r.Outcome(QStringLiteral("connection lost, new search; ") + r.Shown());
 }
@@ -227,7 +241,8 @@ void StreamDrop(Run& r) {
     r.h.converter.DropConnection();
     const bool stopped = PumpUntil([&] { return r.h.messages.Count(msgLogStop) > 0; });
     r.c.Check(stopped, QStringLiteral("the stream did not stop: ") + r.Shown());
-    r.c.Check(PumpUntil([&] { return !r.f().DashboardRunning(); }), QStringLiteral("the dashboard shows running"));
+    r.c.Check(PumpUntil([&] { return !r.f().DashboardRunning(); }),
+              QStringLiteral("the dashboard shows running"));
     r.c.Check(!r.h.dialogs.Texts().isEmpty() && !r.h.dialogs.Texts()[0].isEmpty(),
               QStringLiteral("no message box: ") + r.Shown());
     r.Outcome(r.Shown());
@@ -260,8 +275,10 @@ void StreamGarbage(Run& r) {
             prev = v;
         }
     });
-    r.c.Check(torn == 0, QStringLiteral("%1 samples out of step: a torn frame was taken").arg(torn));
-    r.c.Check(r.f().DashboardRunning() && r.h.Log().ReaderRunning(), QStringLiteral("the stream stopped"));
+    r.c.Check(torn == 0,
+              QStringLiteral("%1 samples out of step: a torn frame was taken").arg(torn));
+    r.c.Check(r.f().DashboardRunning() && r.h.Log().ReaderRunning(),
+              QStringLiteral("the stream stopped"));
     r.c.Check(r.h.dialogs.Texts().isEmpty(), QStringLiteral("dialogs: ") + r.Shown());
     r.Outcome(QStringLiteral("bad frames dropped (%1 gaps), stream goes on").arg(gaps));
 }
@@ -278,50 +295,83 @@ const std::map<QString, FaultCase>& Cases() {
         {"search-silence", {false, SearchSilence}},
         {"search-garbage", {false, SearchGarbage}},
         {"search-drop", {false, SearchDrop}},
-        {"read-silence", {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
+        {"read-silence",
+         {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
         {"read-no-reply",
-         {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kMissing); }); }}},
+         {true,
+          [](Run& r) {
+              ReadFails(r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kMissing); });
+          }}},
         {"read-short-reply",
-         {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kShort, 200); }); }}},
+         {true,
+          [](Run& r) {
+              ReadFails(r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kShort, 200); });
+          }}},
         {"read-drop",
-         {true, [](Run& r) {
+         {true,
+          [](Run& r) {
               ReadFails(r, [&] { r.h.converter.DropAfterBytes(r.ConnectionBytes() + 100); });
           }}},
-        {"read-garbage", {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
-        {"write-silence", {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
+        {"read-garbage",
+         {true, [](Run& r) { ReadFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
+        {"write-silence",
+         {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
         {"write-no-echo",
-         {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetEchoFault(100, EchoFault::kMissing); }); }}},
+         {true,
+          [](Run& r) {
+              WriteFails(r, [&] { r.h.converter.SetEchoFault(100, EchoFault::kMissing); });
+          }}},
         {"write-wrong-echo",
-         {true, [](Run& r) {
-              WriteFails(r, [&] { r.h.converter.SetEchoFault(200, EchoFault::kWrong, Modified()[200] ^ 0xFF); });
+         {true,
+          [](Run& r) {
+              WriteFails(r, [&] {
+                  r.h.converter.SetEchoFault(200, EchoFault::kWrong, Modified()[200] ^ 0xFF);
+              });
           }}},
         {"write-extra-bytes",
-         {true, [](Run& r) {
-              WriteFails(r, [&] { r.h.converter.SetEchoFault(50, EchoFault::kWithExtraBytes); },
-                         WriteEnd::FailsOrVerified);
+         {true,
+          [](Run& r) {
+              WriteFails(
+                  r, [&] { r.h.converter.SetEchoFault(50, EchoFault::kWithExtraBytes); },
+                  WriteEnd::FailsOrVerified);
           }}},
         {"write-drop",
-         {true, [](Run& r) {
+         {true,
+          [](Run& r) {
               WriteFails(r, [&] { r.h.converter.DropAfterBytes(r.ConnectionBytes() + 150); });
           }}},
-        {"write-garbage", {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
+        {"write-garbage",
+         {true, [](Run& r) { WriteFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
         // The table is stored, but what the converter answers is not what was sent.
         {"write-wrong-readback",
-         {true, [](Run& r) {
+         {true,
+          [](Run& r) {
               WriteFails(
-                  r, [&] { r.h.converter.SetTableReplyFault(TableReplyFault::kCorruptCell, 0, 77, 0x55); },
+                  r,
+                  [&] {
+                      r.h.converter.SetTableReplyFault(TableReplyFault::kCorruptCell, 0, 77, 0x55);
+                  },
                   WriteEnd::FailsAfterStoring);
           }}},
-        {"firmware-silence", {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
+        {"firmware-silence",
+         {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetSilent(true); }); }}},
         {"firmware-wrong-ack",
-         {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetFirmwareAnswers({0x22, 0x00, 0xFF, 0x10}); }); }}},
+         {true,
+          [](Run& r) {
+              FirmwareFails(r, [&] { r.h.converter.SetFirmwareAnswers({0x22, 0x00, 0xFF, 0x10}); });
+          }}},
         {"firmware-no-ack",
-         {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetFirmwareAnswers({0x11, -1}); }); }}},
+         {true,
+          [](Run& r) { FirmwareFails(r, [&] {
+                           r.h.converter.SetFirmwareAnswers({0x11, -1});
+                       }); }}},
         {"firmware-drop",
-         {true, [](Run& r) {
+         {true,
+          [](Run& r) {
               FirmwareFails(r, [&] { r.h.converter.DropAfterBytes(r.ConnectionBytes() + 1); });
           }}},
-        {"firmware-garbage", {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
+        {"firmware-garbage",
+         {true, [](Run& r) { FirmwareFails(r, [&] { r.h.converter.SetNeverStops(true); }); }}},
         {"stream-silence", {true, StreamSilence}},
         {"stream-drop", {true, StreamDrop}},
         {"stream-garbage", {true, StreamGarbage}},
@@ -366,7 +416,8 @@ int RunFault(const QString& name) {
     const int64_t closeMs = h.Close();
     std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
     QString why;
-    c.Check(StateFileComplete(kStateFile, &why), QStringLiteral("config.cfg after the close: ") + why);
+    c.Check(StateFileComplete(kStateFile, &why),
+            QStringLiteral("config.cfg after the close: ") + why);
     c.Check(ReadAll(kUserTab) == userTab, QStringLiteral("the user's .tab file changed"));
     c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
     h.Destroy();

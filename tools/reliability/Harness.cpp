@@ -61,7 +61,9 @@ int IdRecorder::Count(int id) const {
 
 Harness::Harness(HarnessOptions options) : options_(options) {}
 
-Harness::~Harness() { Destroy(); }
+Harness::~Harness() {
+    Destroy();
+}
 
 bool Harness::Start() {
     plat::Clock::SetSpeed(options_.speed);
@@ -108,7 +110,9 @@ void Harness::Destroy() {
     PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 30000);
 }
 
-tab::TabBytes Harness::Image() { return tab::ImageBytes(TableObj().FTabImage); }
+tab::TabBytes Harness::Image() {
+    return tab::ImageBytes(TableObj().FTabImage);
+}
 
 QString Harness::Journal() const {
     QString out = QStringLiteral("dialogs: ") + dialogs.Texts().join(QStringLiteral(" | "));
@@ -134,9 +138,9 @@ bool StateFileComplete(const QString& path, QString* why) {
         return false;
     }
     // The grid size the form's O2 grid gives; a complete file is followed to its end.
-    const appcore::DecodeResult r = appcore::DecodeProgramState(
-        reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size()),
-        appcore::kGridBlockSize);
+    const appcore::DecodeResult r =
+        appcore::DecodeProgramState(reinterpret_cast<const uint8_t*>(data.constData()),
+                                    static_cast<size_t>(data.size()), appcore::kGridBlockSize);
     if (r.failure) {
         if (why) *why = QString::fromStdString(r.failure->error);
         return false;

@@ -49,25 +49,25 @@ int64_t RealMs();
 
 // The failed checks of one run, each printed as "fail: ..." when it happens.
 class Checks {
-public:
+  public:
     bool Check(bool ok, const QString& what);
     int Failures() const { return failures_; }
 
-private:
+  private:
     int failures_ = 0;
 };
 
 // Every distinct text the toast shows: a zero timer looks at every event processing, and
 // each toast processes the events once it has its text.
 class ToastLog {
-public:
+  public:
     explicit ToastLog(QLabel* text);
     QStringList seen;
     // Forgets what was seen; the text shown now counts again only once it changes.
     void Clear() { seen.clear(); }
     bool Has(const QString& t) const { return seen.contains(t); }
 
-private:
+  private:
     QTimer timer_;
     QString last_;
 };
@@ -85,7 +85,7 @@ struct HarnessOptions {
 };
 
 class Harness {
-public:
+  public:
     explicit Harness(HarnessOptions options);
     ~Harness();
     Harness(const Harness&) = delete;
@@ -120,7 +120,7 @@ public:
     std::unique_ptr<ToastLog> toasts;
     IdRecorder messages;
 
-private:
+  private:
     HarnessOptions options_;
     bool closed_ = false;
 };

@@ -6,6 +6,9 @@
 //       all three runs; exit status 0 when every run passed
 //   reliability cycle I | close OPERATION DELAY_MS | fault CASE
 //       one child run in the current folder (what the driver starts)
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +24,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/Application.h"
 #include "app/TabbedForm.h"
@@ -45,10 +46,14 @@ struct ChildResult {
 
 const char* KindText(ChildResult::Kind k) {
     switch (k) {
-        case ChildResult::Passed: return "passed";
-        case ChildResult::Failed: return "failed";
-        case ChildResult::Crashed: return "crashed";
-        case ChildResult::Hung: return "hung";
+        case ChildResult::Passed:
+            return "passed";
+        case ChildResult::Failed:
+            return "failed";
+        case ChildResult::Crashed:
+            return "crashed";
+        case ChildResult::Hung:
+            return "hung";
     }
     return "?";
 }
@@ -88,7 +93,8 @@ std::vector<ChildResult> RunJobs(const std::vector<Job>& jobs, int parallel) {
             res.kind = res.exitCode == 0 ? ChildResult::Passed : ChildResult::Failed;
         if (res.kind != ChildResult::Passed) res.output += err.right(2000);
         for (const QString& line : res.output.split('\n'))
-            if (line.startsWith(QLatin1String("close-ms: "))) res.closeMs = line.mid(10).toLongLong();
+            if (line.startsWith(QLatin1String("close-ms: ")))
+                res.closeMs = line.mid(10).toLongLong();
     };
     while (next < jobs.size() || !running.empty()) {
         while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
@@ -122,17 +128,25 @@ struct Tally {
     void Add(const ChildResult& r) {
         if (r.closeMs >= TTabbedForm::kShutdownWaitMs) ++waitsRunOut;
         switch (r.kind) {
-            case ChildResult::Passed: ++passed; break;
-            case ChildResult::Failed: ++failed; break;
-            case ChildResult::Crashed: ++crashed; break;
-            case ChildResult::Hung: ++hung; break;
+            case ChildResult::Passed:
+                ++passed;
+                break;
+            case ChildResult::Failed:
+                ++failed;
+                break;
+            case ChildResult::Crashed:
+                ++crashed;
+                break;
+            case ChildResult::Hung:
+                ++hung;
+                break;
         }
         longestCloseMs = std::max(longestCloseMs, r.closeMs);
     }
     int Bad() const { return failed + crashed + hung; }
     void Print(const char* label) const {
-        std::printf("%s: %d passed %d failed (%d crashed, %d hung)\n", label, passed, Bad(), crashed,
-                    hung);
+        std::printf("%s: %d passed %d failed (%d crashed, %d hung)\n", label, passed, Bad(),
+                    crashed, hung);
     }
 };
 
@@ -160,9 +174,11 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
         Tally t;
         qint64 longestCycleMs = 0;
         for (int i = 0; i < cycles; ++i) {
-            std::vector<ChildResult> one = RunJobs(
-                {Job{QStringLiteral("cycle %1").arg(i), {QStringLiteral("cycle"), QString::number(i)}, folder.path()}},
-                1);
+            std::vector<ChildResult> one =
+                RunJobs({Job{QStringLiteral("cycle %1").arg(i),
+                             {QStringLiteral("cycle"), QString::number(i)},
+                             folder.path()}},
+                        1);
             t.Add(one[0]);
             longestCycleMs = std::max(longestCycleMs, one[0].realMs);
             if (one[0].kind != ChildResult::Passed) PrintFailure(one[0]);
@@ -171,7 +187,9 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
         std::printf("cycle-close-longest-ms: %lld\n", static_cast<long long>(t.longestCloseMs));
         std::printf("cycle-longest-ms: %lld\n", static_cast<long long>(longestCycleMs));
         std::printf("config-kept: %s\n",
-                    QFileInfo(QDir(folder.path()).filePath(QStringLiteral("config.cfg"))).size() > 0 ? "yes" : "no");
+                    QFileInfo(QDir(folder.path()).filePath(QStringLiteral("config.cfg"))).size() > 0
+                        ? "yes"
+                        : "no");
         bad += t.Bad();
     }
     std::fflush(stdout);
@@ -200,18 +218,21 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
             for (const ChildResult& r : results) {
                 if (!r.name.startsWith(QStringLiteral("close-") + op + ' ')) continue;
                 t.Add(r);
-                running += Line(r.output, QStringLiteral("operation-running: ")) == QLatin1String("yes");
+                running +=
+                    Line(r.output, QStringLiteral("operation-running: ")) == QLatin1String("yes");
                 all.Add(r);
                 if (r.kind != ChildResult::Passed) PrintFailure(r);
             }
             const std::string label = "close-during-" + op.toStdString();
-            std::printf("%s: %d passed %d failed (%d crashed, %d hung), %d while it ran, "
-                        "longest close %lld ms\n",
-                        label.c_str(), t.passed, t.Bad(), t.crashed, t.hung, running,
-                        static_cast<long long>(t.longestCloseMs));
+            std::printf(
+                "%s: %d passed %d failed (%d crashed, %d hung), %d while it ran, "
+                "longest close %lld ms\n",
+                label.c_str(), t.passed, t.Bad(), t.crashed, t.hung, running,
+                static_cast<long long>(t.longestCloseMs));
         }
         all.Print("close-at-random");
-        std::printf("close-longest-ms: %lld (bound %lld)\n", static_cast<long long>(all.longestCloseMs),
+        std::printf("close-longest-ms: %lld (bound %lld)\n",
+                    static_cast<long long>(all.longestCloseMs),
                     static_cast<long long>(TTabbedForm::kShutdownWaitMs));
         std::printf("close-waits-run-out: %d\n", all.waitsRunOut);
         bad += all.Bad();
@@ -246,8 +267,8 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
 void PrepareChildEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!getenv("XDG_RUNTIME_DIR")) {
-        static std::string dir = QDir::tempPath().toStdString() + "/maf-reliability-runtime-" +
-                                 std::to_string(getuid());
+        static std::string dir =
+            QDir::tempPath().toStdString() + "/maf-reliability-runtime-" + std::to_string(getuid());
         mkdir(dir.c_str(), 0700);
         chmod(dir.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -281,10 +302,14 @@ int main(int argc, char** argv) {
     uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--cycles")) cycles = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--closes-per-operation")) closes = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--seed")) seed = args[i + 1].toUInt();
-        else if (args[i] == QLatin1String("--jobs")) jobs = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--cycles"))
+            cycles = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--closes-per-operation"))
+            closes = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--seed"))
+            seed = args[i + 1].toUInt();
+        else if (args[i] == QLatin1String("--jobs"))
+            jobs = std::max(1, args[i + 1].toInt());
     }
     return Driver(cycles, closes, seed, jobs);
 }
