@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/CommonTexts.h"
 #include "platform/Thread.h"
+#include "platform/chart/Chart.h"
 #include "tools/reliability/Harness.h"
 #include "tools/reliability/Runs.h"
 
@@ -42,6 +43,7 @@ struct CycleSettings {
     bool english;
     int comboO2, comboO2Output, autoCorrType, tpsSetup, minCombo, maxCombo;
     bool vFall;
+    bool dashChart;  // the dashboard's chart shown (else the mini gauges)
     int mafPulsations, fast, fine, forcedIdleRpm, forcedIdleTps, o2Offset, o2Ref;
     int gridRow, gridCol;
     QString gridText;
@@ -59,6 +61,7 @@ CycleSettings SettingsOf(TTabbedForm& f, int i) {
     s.minCombo = ItemOf(f.Min_ComboBox, i / 7);
     s.maxCombo = ItemOf(f.Max_ComboBox, i / 11);
     s.vFall = (i / 4) % 2 == 1;
+    s.dashChart = (i / 3) % 2 == 0;
     s.mafPulsations = InRange(f.MafPulsations_nbox, 3 + i);
     s.fast = InRange(f.Fast_nbox, 7 * i + 1);
     s.fine = InRange(f.Fine_nbox, 5 * i + 2);
@@ -95,6 +98,10 @@ bool Apply(Harness& h, const CycleSettings& s, Checks& c) {
     f.Min_ComboBox->setCurrentIndex(s.minCombo);
     f.Max_ComboBox->setCurrentIndex(s.maxCombo);
     (s.vFall ? f.VFall_rb : f.VRise_rb)->setChecked(true);
+    if (s.dashChart)
+        f.SpeedButton3Click();
+    else
+        f.DashChartGesture(kGestureLongTap);
     f.MafPulsations_nbox->setValue(s.mafPulsations);
     f.Fast_nbox->setValue(s.fast);
     f.Fine_nbox->setValue(s.fine);
@@ -125,7 +132,7 @@ bool Apply(Harness& h, const CycleSettings& s, Checks& c) {
 void ExpectRestored(Harness& h, const CycleSettings& s, Checks& c) {
     TTabbedForm& f = h.Form();
     auto eq = [&](auto got, auto want, const char* what) {
-        c.Check(got == want, QStringLiteral("%1: %2, saved %3")
+        c.Check(got == want, QStringLiteral("%1: restored %2, expected %3")
                                  .arg(QString::fromLatin1(what))
                                  .arg(QVariant::fromValue(got).toString())
                                  .arg(QVariant::fromValue(want).toString()));
@@ -140,6 +147,7 @@ void ExpectRestored(Harness& h, const CycleSettings& s, Checks& c) {
     eq(f.Min_ComboBox->currentIndex(), s.minCombo, "TPS min volts");
     eq(f.Max_ComboBox->currentIndex(), s.maxCombo, "TPS max volts");
     eq(f.VFall_rb->isChecked(), s.vFall, "falling voltage");
+    eq(!f.DashChart->isHidden(), s.dashChart, "dashboard chart shown");
     eq(f.MafPulsations_nbox->value(), s.mafPulsations, "MAF pulsations");
     eq(f.Fast_nbox->value(), s.fast, "fast");
     eq(f.Fine_nbox->value(), s.fine, "fine");
