@@ -59,19 +59,17 @@ TEST_F(CloseInsideAStep, ATableWriteProgressToastClosesCleanly) {
     converter.SetLinkTiming(0, 0.05);  // a write long enough to show many progress steps
     const sim::Table stored = converter.StoredTable();
     QFile::remove(QStringLiteral("config.cfg"));
-    bool closed = false, closedInStep = false;
+    bool closed = false;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (closed || !plat::InHandOverStep() || !form->MsgText->text().startsWith("RAM ")) return;
-        closedInStep = true;
         closed = form->close();
     });
     watch.start();
     table->WriteToConverter();
     ASSERT_TRUE(testutil::PumpUntil([&] { return closed; }, 60000));
     watch.stop();
-    EXPECT_TRUE(closedInStep);
     EXPECT_TRUE(QFileInfo(QStringLiteral("config.cfg")).size() > 0);
     EXPECT_TRUE(testutil::PumpUntil([] { return plat::Registry::LiveCount() == 0; }, 60000));
     form.reset();
