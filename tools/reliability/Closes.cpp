@@ -37,7 +37,7 @@ QStringList CloseOperations() {
 }
 
 int CloseWindowMs(const QString& op) {
-    if (op == QLatin1String("search")) return 150;
+    if (op == QLatin1String("search")) return 300;
     if (op == QLatin1String("firmware")) return 3000;
     if (op == QLatin1String("stream")) return 1000;
     if (op == QLatin1String("read")) return 600;  // over the slowed link
@@ -46,11 +46,15 @@ int CloseWindowMs(const QString& op) {
 
 int RunClose(const QString& op, int delayMs) {
     Checks c;
-    // The firmware update's waits are the converter's own answer times: a slower clock.
+    // A slower clock where the program's time-outs are the converter's answer times (the
+    // firmware update; the read, whose 64-byte pieces over the slowed link must come within
+    // the receive time-out) and for the search, which at top speed is over before most
+    // closes come.
     HarnessOptions options;
-    // So does the read over a slowed link: its 64-byte pieces must come within the
-    // receive time-out.
-    options.speed = op == QLatin1String("firmware") || op == QLatin1String("read") ? 5 : 50;
+    options.speed = op == QLatin1String("firmware") || op == QLatin1String("read") ||
+                            op == QLatin1String("search")
+                        ? 5
+                        : 50;
     Harness h(options);
     if (!c.Check(h.Start(), QStringLiteral("the form was not shown"))) return 1;
     QFile::remove(kStateFile);
