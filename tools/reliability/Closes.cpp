@@ -37,7 +37,7 @@ QStringList CloseOperations() {
 }
 
 int CloseWindowMs(const QString& op) {
-    if (op == QLatin1String("search")) return 300;
+    if (op == QLatin1String("search")) return 200;
     if (op == QLatin1String("firmware")) return 3000;
     if (op == QLatin1String("stream")) return 1000;
     if (op == QLatin1String("read")) return 600;  // over the slowed link
