@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Thread.h"
+#include "platform/UiThread.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
@@ -94,7 +95,10 @@ void TTabbedForm::FormClose() {
     }
     plat::Clock::BeginShutdown();
     plat::Registry::StopAll();
-    plat::Registry::WaitAll(kShutdownWaitMs);
+    // A close from the events a worker's hand-over runs (a transfer's progress toast)
+    // cannot wait for that worker, which waits for the step this close runs in: it ends
+    // once the step returns, and the graph's destructors and the program main wait for it.
+    plat::WaitForWorkers(kShutdownWaitMs);
     SaveProgramState(QString::fromLatin1(texts::kStateFileName));
 }
 

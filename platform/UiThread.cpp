@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 
 namespace plat {
 namespace {
 
 std::atomic<QThread*> uiThread{nullptr};
+int handOverDepth = 0;  // UI thread only
 
 enum : int { Pending, Running, Done, Abandoned };
 
@@ -54,7 +56,12 @@ bool Synchronize(const std::function<void()>& step) {
             int expected = Pending;
             if (Clock::ShuttingDown() || !h->state.compare_exchange_strong(expected, Running))
                 return;
+            struct Depth {
+                Depth() { ++handOverDepth; }
+                ~Depth() { --handOverDepth; }
+            };
             try {
+                Depth inStep;
                 h->step();
             } catch (...) {
                 h->error = std::current_exception();
@@ -80,6 +87,13 @@ bool Synchronize(const std::function<void()>& step) {
     }
     if (h->error) std::rethrow_exception(h->error);
     return true;
+}
+
+bool InHandOverStep() { return IsUiThread() && handOverDepth > 0; }
+
+bool WaitForWorkers(int64_t realMs) {
+    if (InHandOverStep()) return Registry::LiveCount() == 0;
+    return Registry::WaitAll(realMs);
 }
 
 bool WaitServingHandOvers(const std::function<bool()>& done, int64_t realMs) {

@@ -20,6 +20,15 @@ bool IsUiThread();
 // because the program is closing.
 bool Synchronize(const std::function<void()>& step);
 
+// True on the UI thread while it runs a worker's hand-over step, the events that step
+// processes included (a toast, a box): that worker is blocked until the step returns.
+bool InHandOverStep();
+
+// Waits up to realMs real milliseconds for every registered worker to end
+// (Registry::WaitAll). Inside a hand-over step it returns false at once: the worker that
+// handed the step over cannot end before the step returns, so the wait could only run out.
+bool WaitForWorkers(int64_t realMs);
+
 // Waits for workers to let go: until done() is true or realMs real milliseconds have passed
 // (no limit when negative; real time, since it bounds the delay of closing). Every program
 // wait is woken meanwhile, so a worker asked to stop sees it. On the UI thread the queued
