@@ -31,6 +31,7 @@ class BTProbeTest : public bttest::BtSimTest {
 };
 
 TEST_F(BTProbeTest, AcceptedConverterReportsEachStepAndStaysOpen) {
+    RealTime();
     Add("Converter", "00:1A:7D:DA:71:13", DeviceKind::kConverter);
     ASSERT_TRUE(Probe(0));
     const QString steps[] = {
@@ -99,6 +100,7 @@ TEST_F(BTProbeTest, DeviceWithoutTheProfileListsEveryServiceAndIsNotOpened) {
 }
 
 TEST_F(BTProbeTest, SecondServiceIsTheProfile) {
+    RealTime();
     Add("Converter", "00:1A:7D:DA:71:13", DeviceKind::kConverter,
         {{"Audio Sink", bt::Uuid::FromShort(0x110B)}, {"SPP Dev", bt::kSerialPortUuid}});
     ASSERT_TRUE(Probe(0));
@@ -160,6 +162,7 @@ TEST_F(BTProbeTest, FailuresAreReportedThenPaused) {
 }
 
 TEST_F(BTProbeTest, LongerAnswerThanTheAreaIsNotReadPastIt) {
+    RealTime();
     Add("Converter", "00:1A:7D:DA:71:13", DeviceKind::kConverter);
     link->FProbe.BNTR = 12;
     EXPECT_FALSE(Probe(0));

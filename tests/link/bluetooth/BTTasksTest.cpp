@@ -124,6 +124,9 @@ TEST_F(BTTasksTest, RememberedDeviceThatFailsOnceIsFoundAgainByTheAutomaticSearc
 }
 
 TEST_F(BTTasksTest, NoPairedDevicesRetriesEveryFiveSeconds) {
+    // The gaps are program time: slower here, so that a stall of the task on a busy
+    // machine does not pass for a second wait.
+    plat::Clock::SetSpeed(4);
     for (bool adapterOn : {true, false}) {
         SCOPED_TRACE(adapterOn ? "no devices" : "adapter off");
         world->SetPowered(adapterOn);
