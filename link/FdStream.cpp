@@ -114,20 +114,30 @@ void FdStream::Send(const uint8_t* data, size_t count, int32_t timeoutMs) {
 }
 
 std::vector<uint8_t> FdStream::Receive(int32_t timeoutMs) {
+    uint8_t buf[4096];
+    size_t n = ReceiveInto(buf, sizeof buf, timeoutMs);
+    return std::vector<uint8_t>(buf, buf + n);
+}
+
+size_t FdStream::ReceiveInto(uint8_t* buffer, size_t capacity, int32_t timeoutMs) {
     CheckOpen();
     int fd = fd_.load();
     if (fd < 0) throw plat::Exception("Bluetooth socket is not connected");
+    if (capacity == 0) return 0;
     int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
+    // Readability first: a streaming peer's next bytes are seldom there yet, and a read
+    // that fails costs as much as the one that follows the wait.
     for (;;) {
-        uint8_t buf[4096];
-        ssize_t n = isSocket_.load() ? ::recv(fd, buf, sizeof buf, 0) : ::read(fd, buf, sizeof buf);
-        if (n > 0) return std::vector<uint8_t>(buf, buf + n);
+        int64_t left = deadline - plat::Clock::NowMs();
+        if (!Wait(fd, POLLIN, int32_t(std::max<int64_t>(left, 0)))) return 0;
+        ssize_t n = isSocket_.load() ? ::recv(fd, buffer, capacity, 0)
+                                     : ::read(fd, buffer, capacity);
+        if (n > 0) return size_t(n);
         CheckOpen();
         if (n == 0) throw plat::Exception("Bluetooth connection closed by the device");
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno("Bluetooth socket receive", errno);
-        int64_t left = deadline - plat::Clock::NowMs();
-        if (left <= 0 || !Wait(fd, POLLIN, int32_t(left))) return {};
+        // Ready without bytes (another reader was quicker): wait again within the time left.
     }
 }
 

@@ -42,6 +42,9 @@ class FdStream {
     void Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs);
     void Send(const uint8_t* data, size_t count, int32_t timeoutMs);
     std::vector<uint8_t> Receive(int32_t timeoutMs);
+    // Waits up to timeoutMs for bytes, then reads once into buffer (at most capacity
+    // bytes; the rest stays in the socket for the next call). 0 when none came.
+    size_t ReceiveInto(uint8_t* buffer, size_t capacity, int32_t timeoutMs);
     void Close();
 
     // Raises plat::Exception("<what>: <errno text>").
