@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QSpinBox>
 #include <QWidget>
+#include <pthread.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     double cpuMs = 0, wallMs = 0;
     long frames = 0, short_reads = 0;
     std::thread reader([&] {
+        pthread_setname_np(pthread_self(), "LogThread");
         uint8_t frame[proto::kFrameSize];
         // The first frame starts the measurement: the stream is running from then on.
         {
@@ -111,7 +113,9 @@ int main(int argc, char** argv) {
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = ThreadCpuMs();
-        while (double(wall.nsecsElapsed()) / 1e9 < readerSeconds) {
+        // Counted in frames: no clock reading of its own per frame.
+        const long reads = long(readerSeconds * 100);
+        for (long i = 0; i < reads; ++i) {
             TRXTX::TLinkHold hold = rxtx.TakeLink(&stop);
             if (!hold) break;
             if (rxtx.Receive(frame, proto::kFrameSize) == proto::kFrameSize) ++frames;

@@ -52,6 +52,10 @@ class FdStream {
 
   private:
     void CheckOpen() const;
+    // Wait up to a deadline in program time (kNoDeadline: none); `now` is the caller's
+    // reading of the clock, used for the first look. Each clock reading counts on a
+    // stream read a hundred times a second.
+    bool WaitUntil(int fd, short events, int64_t deadline, int64_t now);
 
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;

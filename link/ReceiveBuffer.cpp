@@ -43,9 +43,8 @@ int32_t TReceiveBuffer::Serve(uint8_t* buffer, int32_t count, int32_t timeoutMs,
         Consume(count);
         return count;
     }
-    for (;;) {
+    while (Pending() < count) {
         plat::Stopwatch watch = plat::Stopwatch::StartNew();
-        if (Pending() >= count) break;
         fill(timeoutMs);
         watch.Stop();
         if (watch.ElapsedMs() >= timeoutMs) break;
