@@ -7,3 +7,4 @@ for script in sim_stream.sh table_charts.sh livedata.sh; do
   echo "== $script"
   bash "$script"
 done
+echo "== link.sh"; bash link.sh

@@ -1,5 +1,7 @@
 // Prints how long Table::DrawTableChart and Table::DrawDashChart take (the dashboard chart
 // is redrawn every 100 ms while live data run). Runs offscreen unless a platform is set.
+// The figure lines: tablechart-median-ms (a redraw after a one-cell edit), dashchart-median-ms
+// and dashchart-max-ms (1,000 live samples whose output rises and drops).
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -17,7 +19,9 @@
 
 namespace {
 
-void Report(const char* name, int rounds, const std::function<void(int)>& step) {
+// Times each step (with the repaint that follows it) and prints a summary; returns the
+// sorted times in microseconds.
+std::vector<double> Report(const char* name, int rounds, const std::function<void(int)>& step) {
     std::vector<double> us;
     us.reserve(static_cast<size_t>(rounds));
     for (int i = 0; i < rounds; ++i) {
@@ -32,7 +36,10 @@ void Report(const char* name, int rounds, const std::function<void(int)>& step) 
     for (double v : us) sum += v;
     std::printf("%-16s rounds %5d  mean %8.1f us  median %8.1f us  p95 %8.1f us  max %8.1f us\n",
                 name, rounds, sum / rounds, us[us.size() / 2], us[us.size() * 95 / 100], us.back());
+    return us;
 }
+
+void Figure(const char* name, double us) { std::printf("%s: %.3f ms\n", name, us / 1000.0); }
 
 }  // namespace
 
@@ -75,5 +82,21 @@ int main(int argc, char** argv) {
     Report("DrawDashChart", rounds, [&](int i) {
         table.UpdateDashValues(60 + i % 60, 80 + i % 50, 0, 100, 120, i % 7 - 3, 2);
     });
+
+    // A table edit: one cell moves, then the table chart (and the dashboard) is redrawn.
+    const std::vector<double> edit = Report("edit+redraw", rounds, [&](int i) {
+        table.FTabImage[i % 256] += i % 2 ? -1 : 1;
+        table.DrawTableChart();
+    });
+    // Live samples: the output climbs in small steps and now and then drops or jumps far,
+    // which moves the left axis by a wide step.
+    const std::vector<double> live = Report("live samples", 1000, [&](int i) {
+        const int phase = i % 40;
+        const int output = phase < 30 ? 60 + 3 * phase : phase < 35 ? 20 : 230;
+        table.UpdateDashValues(60 + i % 60, output, 0, 100, 120, i % 7 - 3, 2);
+    });
+    Figure("tablechart-median-ms", edit[edit.size() / 2]);
+    Figure("dashchart-median-ms", live[live.size() / 2]);
+    Figure("dashchart-max-ms", live.back());
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs the table chart benchmark: the time of Table::DrawTableChart and of
-# Table::DrawDashChart (redrawn every 100 ms while live data run).
+# Table::DrawDashChart (redrawn every 100 ms while live data run), and the figure lines
+# tablechart-median-ms, dashchart-median-ms and dashchart-max-ms.
 # Usage: bench/table_charts.sh [build-dir] [rounds]
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -23,6 +23,8 @@ namespace {
 // gate is seen soon.
 constexpr double kSliceRealMs = 50.0;
 
+constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+
 }  // namespace
 
 FdStream::FdStream() {
@@ -55,15 +57,20 @@ void FdStream::CheckOpen() const {
 }
 
 bool FdStream::Wait(int fd, short events, int32_t timeoutMs) {
-    int64_t deadline = timeoutMs < 0 ? std::numeric_limits<int64_t>::max()
-                                     : plat::Clock::NowMs() + timeoutMs;
-    for (;;) {
+    const int64_t now = plat::Clock::NowMs();
+    return WaitUntil(fd, events, timeoutMs < 0 ? kNoDeadline : now + timeoutMs, now);
+}
+
+bool FdStream::WaitUntil(int fd, short events, int64_t deadline, int64_t now) {
+    const bool limited = deadline != kNoDeadline;
+    for (bool first = true;; first = false) {
         CheckOpen();
         // A cancelled task or a closing program must not sit out the time-out (and an
         // empty result would only make the receive loop ask again).
         if (plat::Task::CurrentCancelled()) throw plat::Exception("Bluetooth: cancelled");
-        int64_t left = deadline - plat::Clock::NowMs();
-        const bool stepped = plat::Clock::Stepped() && timeoutMs >= 0;
+        if (!first) now = plat::Clock::NowMs();  // the caller's reading serves the first look
+        int64_t left = deadline - now;
+        const bool stepped = plat::Clock::Stepped() && limited;
         // Stepped time: look once, then jump to the deadline instead of sleeping.
         double realMs = stepped ? 0.0
                                 : std::min(double(std::max<int64_t>(left, 0)) / plat::Clock::Speed(),
@@ -114,20 +121,31 @@ void FdStream::Send(const uint8_t* data, size_t count, int32_t timeoutMs) {
 }
 
 std::vector<uint8_t> FdStream::Receive(int32_t timeoutMs) {
+    uint8_t buf[4096];
+    size_t n = ReceiveInto(buf, sizeof buf, timeoutMs);
+    return std::vector<uint8_t>(buf, buf + n);
+}
+
+size_t FdStream::ReceiveInto(uint8_t* buffer, size_t capacity, int32_t timeoutMs) {
     CheckOpen();
     int fd = fd_.load();
     if (fd < 0) throw plat::Exception("Bluetooth socket is not connected");
-    int64_t deadline = plat::Clock::NowMs() + std::max<int32_t>(timeoutMs, 0);
+    if (capacity == 0) return 0;
+    int64_t now = plat::Clock::NowMs();
+    const int64_t deadline = now + std::max<int32_t>(timeoutMs, 0);
+    // Readability first: a streaming peer's next bytes are seldom there yet, and a read
+    // that fails costs as much as the one that follows the wait.
     for (;;) {
-        uint8_t buf[4096];
-        ssize_t n = isSocket_.load() ? ::recv(fd, buf, sizeof buf, 0) : ::read(fd, buf, sizeof buf);
-        if (n > 0) return std::vector<uint8_t>(buf, buf + n);
+        if (!WaitUntil(fd, POLLIN, deadline, now)) return 0;
+        ssize_t n = isSocket_.load() ? ::recv(fd, buffer, capacity, 0)
+                                     : ::read(fd, buffer, capacity);
+        if (n > 0) return size_t(n);
         CheckOpen();
         if (n == 0) throw plat::Exception("Bluetooth connection closed by the device");
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno("Bluetooth socket receive", errno);
-        int64_t left = deadline - plat::Clock::NowMs();
-        if (left <= 0 || !Wait(fd, POLLIN, int32_t(left))) return {};
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            RaiseErrno("Bluetooth socket receive", errno);
+        // Interrupted, or ready without bytes: wait again within the time left.
+        now = plat::Clock::NowMs();
     }
 }
 

@@ -42,6 +42,9 @@ class FdStream {
     void Send(const std::vector<uint8_t>& bytes, int32_t timeoutMs);
     void Send(const uint8_t* data, size_t count, int32_t timeoutMs);
     std::vector<uint8_t> Receive(int32_t timeoutMs);
+    // Waits up to timeoutMs for bytes, then reads once into buffer (at most capacity
+    // bytes; the rest stays in the socket for the next call). 0 when none came.
+    size_t ReceiveInto(uint8_t* buffer, size_t capacity, int32_t timeoutMs);
     void Close();
 
     // Raises plat::Exception("<what>: <errno text>").
@@ -49,6 +52,10 @@ class FdStream {
 
   private:
     void CheckOpen() const;
+    // Wait up to a deadline in program time (kNoDeadline: none); `now` is the caller's
+    // reading of the clock, used for the first look. Each clock reading counts on a
+    // stream read a hundred times a second.
+    bool WaitUntil(int fd, short events, int64_t deadline, int64_t now);
 
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;

@@ -42,6 +42,12 @@ int64_t Clock::NowMs() {
     return static_cast<int64_t>(std::floor(NowLocked(s)));
 }
 
+double Clock::NowPreciseMs() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    return NowLocked(s);
+}
+
 bool Clock::SleepMs(int64_t ms, const std::atomic<bool>* cancel) {
     State& s = S();
     std::unique_lock lock(s.mutex);

@@ -27,6 +27,8 @@ class Clock {
 public:
     // Program milliseconds since an arbitrary fixed origin (monotonic).
     static int64_t NowMs();
+    // The same time unrounded, for models that time events finer than a millisecond.
+    static double NowPreciseMs();
 
     // Sleeps ms program milliseconds. Returns false when woken early by shutdown or by
     // `cancel` becoming true (checked whenever Wake() is called and at least every 50 ms

@@ -1,4 +1,9 @@
 // Drawing the table chart and the dashboard chart.
+#include <QList>
+#include <QPointF>
+#include <algorithm>
+#include <initializer_list>
+
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
@@ -7,36 +12,57 @@ namespace {
 // Both axes of both charts run in percent of the 8-bit full scale.
 double Pct(int32_t code) { return code * 100.0 / 255.0; }
 
-void ClearAll(plat::Chart* chart) {
-    for (int i = 0; i < chart->SeriesCount(); ++i) chart->Series(i)->Clear();
+// Gives the series these points only when they differ from the ones it holds: a replaced
+// series is laid out and drawn again by the chart, an unchanged one is not.
+void Refill(plat::ChartSeries* series, const QList<QPointF>& points) {
+    if (series->Points() == points) return;
+    series->Clear();
+    for (const QPointF& p : points) series->AddXY(p.x(), p.y());
 }
 
-// Sets an axis to lo..hi in an order that never puts the minimum above the maximum.
+// Empties every series of the chart that is not one of ours.
+void ClearOthers(plat::Chart* chart, std::initializer_list<const plat::ChartSeries*> ours) {
+    for (int i = 0; i < chart->SeriesCount(); ++i) {
+        plat::ChartSeries* s = chart->Series(i);
+        if (std::find(ours.begin(), ours.end(), s) == ours.end()) s->Clear();
+    }
+}
+
+// Moves an axis to lo..hi in one step, and only when that is a change: every range the
+// axis passes through is laid out with its tick labels.
 void FollowAxis(plat::ChartAxis& axis, double lo, double hi) {
-    if (axis.Minimum() > hi) axis.SetMinimum(hi);
-    axis.SetMaximum(hi);
-    axis.SetMinimum(lo);
+    if (axis.Minimum() == lo && axis.Maximum() == hi) return;
+    axis.SetMinMax(lo, hi);
 }
 
 }  // namespace
 
 void Table::FillCurves(plat::ChartSeries* main, plat::ChartSeries* iat, plat::ChartSeries* ect,
                        plat::ChartSeries* trained) {
-    for (int i = 0; i < tab::kCurveCells; ++i) {
-        main->AddXY(Pct(i), Pct(FTabImage[i]));
-        if (FShowTrained) trained->AddXY(Pct(i), Pct(FTrained[i]));
-    }
+    QList<QPointF> points;
+    points.reserve(tab::kCurveCells);
+    for (int i = 0; i < tab::kCurveCells; ++i) points.append(QPointF(Pct(i), Pct(FTabImage[i])));
+    Refill(main, points);
+    points.clear();
+    if (FShowTrained)
+        for (int i = 0; i < tab::kCurveCells; ++i)
+            points.append(QPointF(Pct(i), Pct(FTrained[i])));
+    Refill(trained, points);
+    points.clear();
     for (int k = 0; k < tab::kCorrCells; ++k)
-        iat->AddXY(Pct(4 * k), Pct(tab::Signed8(FTabImage[tab::kIatFirst + k])));
+        points.append(QPointF(Pct(4 * k), Pct(tab::Signed8(FTabImage[tab::kIatFirst + k]))));
+    Refill(iat, points);
+    points.clear();
     for (int k = 0; k < tab::kCorrCells; ++k)
-        ect->AddXY(Pct(4 * k), Pct(tab::Signed8(FTabImage[tab::kEctFirst + k])));
+        points.append(QPointF(Pct(4 * k), Pct(tab::Signed8(FTabImage[tab::kEctFirst + k]))));
+    Refill(ect, points);
 }
 
 void Table::DrawTableChart() {
     if (!FTableChart) return;
     {
         plat::ChartUpdate update(FTableChart);
-        ClearAll(FTableChart);
+        ClearOthers(FTableChart, {FTabSeries[0], FTabSeries[1], FTabSeries[2], FTabSeries[3]});
         FillCurves(FTabSeries[0], FTabSeries[1], FTabSeries[2], FTabSeries[3]);
     }
     FTableChart->Repaint();
@@ -58,16 +84,16 @@ void Table::DrawDashChart() {
     if (!FDashDrawOn || !FDashChart) return;
     {
         plat::ChartUpdate update(FDashChart);
-        ClearAll(FDashChart);
+        ClearOthers(FDashChart, {FDashSeries[0], FDashSeries[1], FDashSeries[2], FDashSeries[3],
+                                 FDashSeries[4], FDashSeries[5], FDashSeries[6], FDashSeries[7],
+                                 FDashSeries[8]});
         FillCurves(FDashSeries[0], FDashSeries[1], FDashSeries[2], FDashSeries[3]);
         const double b = Pct(FMafWindowBegin), e = Pct(FMafWindowEnd);
-        FDashSeries[4]->AddXY(b, 0);
-        FDashSeries[4]->AddXY(b, 110);
-        FDashSeries[5]->AddXY(e, 0);
-        FDashSeries[5]->AddXY(e, 110);
-        FDashSeries[6]->AddXY(Pct(FLiveMaf), Pct(FLiveOutput));
-        FDashSeries[7]->AddXY(Pct(FLiveIat), Pct(FLiveIatCorr));
-        FDashSeries[8]->AddXY(Pct(FLiveEct), Pct(FLiveEctCorr));
+        Refill(FDashSeries[4], {QPointF(b, 0), QPointF(b, 110)});
+        Refill(FDashSeries[5], {QPointF(e, 0), QPointF(e, 110)});
+        Refill(FDashSeries[6], {QPointF(Pct(FLiveMaf), Pct(FLiveOutput))});
+        Refill(FDashSeries[7], {QPointF(Pct(FLiveIat), Pct(FLiveIatCorr))});
+        Refill(FDashSeries[8], {QPointF(Pct(FLiveEct), Pct(FLiveEctCorr))});
         FollowWindow();
     }
     FDashChart->Repaint();

@@ -61,22 +61,19 @@ void Table::SetCell(int32_t index, int32_t value, int32_t, bool mark) {
 void Table::ApplyCorrection(int32_t delta, int32_t start, int32_t end, int32_t mode) {
     if (!tab::ApplyCorrection(State(), delta, start, end, mode, FExtrapolationOn)) return;
     PushHistory();
-    DrawTableChart();
-    DrawDashChart();
+    DrawTableChart();  // redraws the dashboard too
 }
 
 void Table::StepTempCorrection(int32_t delta, bool ect) {
     tab::StepTempCorrection(State(), tab::TempCorrectionCell(ect, FLiveIat, FLiveEct), delta);
     PushHistory();
-    DrawTableChart();
-    DrawDashChart();
+    DrawTableChart();  // redraws the dashboard too
 }
 
 void Table::ClearTrained(int32_t from, int32_t to) {
     tab::ClearTrained(State(), from, to);
     PushHistory();
-    DrawTableChart();
-    DrawDashChart();
+    DrawTableChart();  // redraws the dashboard too
 }
 
 void Table::InterpolateClick(QAbstractButton* button) {

@@ -74,6 +74,13 @@ class Socket {
     // Returns the bytes that have arrived as soon as there are any; empty when none
     // arrived within timeoutMs; raises when the connection is closed or broken.
     virtual std::vector<uint8_t> ReceiveData(int32_t timeoutMs) = 0;
+    // As ReceiveData, into buffer: at most capacity bytes, the rest kept for the next
+    // receive; 0 when none arrived. The backends over a descriptor read straight into the
+    // buffer; this default copies what ReceiveData brought. One receiver at a time.
+    virtual int32_t ReceiveInto(uint8_t* buffer, int32_t capacity, int32_t timeoutMs);
+
+  private:
+    std::vector<uint8_t> unread_;  // the default's bytes that did not fit
 };
 
 using DeviceList = std::vector<std::shared_ptr<Device>>;

@@ -73,7 +73,9 @@ void ConverterSim::Impl::Wake() const {
     (void)r;  // a full counter already wakes the worker
 }
 
-double ConverterSim::Impl::Now() const { return static_cast<double>(plat::Clock::NowMs()); }
+// Unrounded: the line's byte times are fractions of a millisecond (11.52 bytes a ms), and a
+// whole-millisecond clock would hold every byte back to the next millisecond.
+double ConverterSim::Impl::Now() const { return plat::Clock::NowPreciseMs(); }
 
 void ConverterSim::Impl::Disconnect() {
     if (simFd >= 0) close(simFd);

@@ -43,16 +43,23 @@ std::vector<uint8_t> SimByteLink::ReceiveData(int32_t timeoutMs) {
 
 int32_t SimByteLink::ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
     std::lock_guard lock(receiveLock_);
-    return buffer_.Receive(buffer, count, timeoutMs,
-                           [this](int32_t ms) { return ReceiveData(ms); });
+    return buffer_.ReceiveInPlace(buffer, count, timeoutMs,
+                                  [this](uint8_t* room, int32_t capacity, int32_t ms) {
+                                      return Guarded([&] {
+                                          return int32_t(stream_.ReceiveInto(
+                                              room, size_t(capacity), ms));
+                                      });
+                                  });
 }
 
 int32_t SimByteLink::ReceiveOnce(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
     std::lock_guard lock(receiveLock_);
-    std::vector<uint8_t> got = ReceiveData(timeoutMs);
-    size_t n = std::min(got.size(), static_cast<size_t>(std::max(count, 0)));
-    std::copy(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n), buffer);
-    return static_cast<int32_t>(got.size());
+    // What one receive brings: the bytes beyond `count` are dropped, not kept.
+    uint8_t got[4096];
+    const size_t n = Guarded([&] { return stream_.ReceiveInto(got, sizeof got, timeoutMs); });
+    const size_t copied = std::min(n, static_cast<size_t>(std::max(count, 0)));
+    std::copy(got, got + copied, buffer);
+    return static_cast<int32_t>(n);
 }
 
 int64_t SimByteLink::Pending() const {

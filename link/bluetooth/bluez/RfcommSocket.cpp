@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "link/FdStream.h"
@@ -47,6 +48,9 @@ class RfcommSocket : public Socket {
     void SendData(const std::vector<uint8_t>& bytes) override { stream_.Send(bytes, timeoutMs_); }
     std::vector<uint8_t> ReceiveData(int32_t timeoutMs) override {
         return stream_.Receive(timeoutMs);
+    }
+    int32_t ReceiveInto(uint8_t* buffer, int32_t capacity, int32_t timeoutMs) override {
+        return int32_t(stream_.ReceiveInto(buffer, size_t(std::max(capacity, 0)), timeoutMs));
     }
 
   private:

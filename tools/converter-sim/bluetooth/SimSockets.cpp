@@ -38,6 +38,9 @@ class ConverterSocket : public Socket {
     std::vector<uint8_t> ReceiveData(int32_t timeoutMs) override {
         return stream_.Receive(timeoutMs);
     }
+    int32_t ReceiveInto(uint8_t* buffer, int32_t capacity, int32_t timeoutMs) override {
+        return int32_t(stream_.ReceiveInto(buffer, size_t(std::max(capacity, 0)), timeoutMs));
+    }
 
   private:
     std::shared_ptr<SimDevice> device_;

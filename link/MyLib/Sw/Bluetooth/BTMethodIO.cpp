@@ -11,18 +11,21 @@ void TBTMethod::SendBuffer(const uint8_t* data, int32_t count) {
 
 int32_t TBTMethod::ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
     std::lock_guard lock(FReceiveLock);
-    return FReceive.Receive(buffer, count, timeoutMs, [this](int32_t t) {
-        // Held for this one receive: a close from another thread wakes it instead of
-        // freeing it.
-        std::shared_ptr<bt::Socket> socket = HoldSocket();
-        return socket->ReceiveData(t);
-    });
+    return FReceive.ReceiveInPlace(buffer, count, timeoutMs,
+                                   [this](uint8_t* room, int32_t capacity, int32_t t) {
+                                       // Held for this one receive: a close from another
+                                       // thread wakes it instead of freeing it.
+                                       std::shared_ptr<bt::Socket> socket = HoldSocket();
+                                       return socket->ReceiveInto(room, capacity, t);
+                                   });
 }
 
 int32_t TBTMethod::ReceiveOnce(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
     std::shared_ptr<bt::Socket> socket = HoldSocket();
-    std::vector<uint8_t> got = socket->ReceiveData(timeoutMs);
-    size_t n = std::min<size_t>(got.size(), size_t(std::max<int32_t>(count, 0)));
-    if (n > 0) std::memcpy(buffer, got.data(), n);
-    return int32_t(got.size());
+    // What one receive brings: the bytes beyond `count` are dropped, not kept.
+    uint8_t got[4096];
+    const int32_t n = socket->ReceiveInto(got, int32_t(sizeof got), timeoutMs);
+    const int32_t copied = std::min(n, std::max<int32_t>(count, 0));
+    if (copied > 0) std::memcpy(buffer, got, size_t(copied));
+    return n;
 }
