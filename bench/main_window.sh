@@ -9,4 +9,6 @@ build="${MAIN_WINDOW_BENCH_BUILD:-$root/build-mainwindow-release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" main_window_bench >/dev/null
 echo "nproc: $(nproc)"
-QT_QPA_PLATFORM=offscreen "$build/bench/main_window_bench" "${1:-30}" "${2:-30}"
+# The offscreen platform's notes about a missing runtime folder and size hints are left out.
+QT_QPA_PLATFORM=offscreen "$build/bench/main_window_bench" "${1:-30}" "${2:-30}" \
+  2> >(grep -v -e 'XDG_RUNTIME_DIR' -e 'propagateSizeHints' >&2)

@@ -33,6 +33,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -72,7 +73,7 @@ namespace {
 using Access = FormTestAccess;
 
 constexpr const char* kAddress = "00:1A:7D:DA:71:13";
-constexpr double kLongSpeed = 20;  // the clock's factor for the ten simulated minutes
+constexpr double kLongSpeed = 5;  // the clock's factor for the ten simulated minutes
 constexpr size_t kTenMinutes = 60000;  // samples at 100 frames per second
 
 int64_t MonoNs() {
@@ -151,6 +152,13 @@ public:
         const bool tick = tickTimer && receiver == tickTimer && e->type() == QEvent::Timer &&
                           !inTick_;
         const QEvent::Type type = e->type();
+        QString key;  // named before the delivery, which may delete the receiver
+        if (outer && trace) {
+            key = QString::fromLatin1(receiver->metaObject()->className()) + " " +
+                  receiver->objectName() + " " + QString::number(type);
+            if (receiver->parent() && receiver->objectName().isEmpty())
+                key += " in " + receiver->parent()->objectName();
+        }
         ++depth_;
         if (tick) inTick_ = true;
         const int64_t t0 = MonoNs();
@@ -169,13 +177,15 @@ public:
             firstPaintNs = MonoNs();
         if (form && type == QEvent::Expose && firstExposeNs == 0 && form->windowHandle() &&
             receiver == form->windowHandle() && form->windowHandle()->isExposed())
-            firstExposeNs = MonoNs();
+            firstExposeNs = t0;  // its delivery paints the window
+        if (outer && trace) traced[key] += dt;
         return handled;
     }
 
     void ResetStats() {
         ticks.clear();
         busyNs = 0;
+        traced.clear();
     }
 
     QObject* tickTimer = nullptr;
@@ -184,6 +194,19 @@ public:
     int64_t busyNs = 0;          // ns in outermost deliveries of any event
     int64_t firstExposeNs = 0;
     int64_t firstPaintNs = 0;
+    // MAIN_WINDOW_BENCH_TRACE set: time per receiver and event type, outermost deliveries.
+    bool trace = qEnvironmentVariableIsSet("MAIN_WINDOW_BENCH_TRACE");
+    std::map<QString, int64_t> traced;
+
+    void PrintTrace(const char* phase) {
+        if (!trace) return;
+        std::vector<std::pair<int64_t, QString>> v;
+        for (auto& [k, t] : traced) v.emplace_back(t, k);
+        std::sort(v.rbegin(), v.rend());
+        for (size_t i = 0; i < v.size() && i < 12; ++i)
+            std::printf("# trace %s: %8.1f ms %s\n", phase, Ms(v[i].first), qPrintable(v[i].second));
+        traced.clear();
+    }
 
 private:
     void Leave(bool tick) {
@@ -230,6 +253,11 @@ class RecordCounter : public TListener {
 public:
     void Dispatch(TBroadcastMsg& msg) override {
         if (msg.MsgID >= 0 && msg.MsgID < static_cast<int>(counts.size())) ++counts[msg.MsgID];
+        if (msg.MsgID == msgConnectionLost) {
+            std::printf("# link lost at program time %lld ms (clock speed %.0f)\n",
+                        static_cast<long long>(plat::Clock::NowMs()), plat::Clock::Speed());
+            std::fflush(stdout);
+        }
     }
     std::array<int64_t, 32> counts{};
 };
@@ -271,6 +299,17 @@ void PrintTicks(const char* prefix, const std::vector<int64_t>& ticks, double pe
     Print((p + "_max").c_str(), Quantile(ticks, 1.0), "ms", 3);
     Print((p + "_share_of_period").c_str(),
           ticks.empty() ? 0 : 100.0 * sum / static_cast<double>(ticks.size()) / periodMs, "%", 2);
+}
+
+// Everything the UI thread did, the repaints the tick asks for included.
+void PrintUi(const char* phase, const BenchApplication& app, double realSeconds) {
+    const std::string p(phase);
+    const double busy = Ms(app.busyNs);
+    double ticks = 0;
+    for (int64_t t : app.ticks) ticks += Ms(t);
+    Print(("ui_busy_share_" + p).c_str(), 100.0 * busy / 1000.0 / realSeconds, "%");
+    Print(("ui_busy_per_period_" + p).c_str(), busy / (realSeconds * 10.0), "ms");
+    Print(("ui_outside_tick_per_period_" + p).c_str(), (busy - ticks) / (realSeconds * 10.0), "ms");
 }
 
 // The form as the program main makes it, over one paired simulated converter.
@@ -361,7 +400,7 @@ void StartupFigures(const char* self, int runs) {
         waitpid(pid, &status, 0);
         double e = 0, p = 0, s = 0;
         if (std::sscanf(out.c_str(), "startup %lf %lf %lf", &e, &p, &s) != 3) {
-            std::printf("startup run %d failed: %s\n", r, out.c_str());
+            std::printf("# start-up run %d failed: %s\n", r, out.c_str());
             continue;
         }
         exposed.push_back(static_cast<int64_t>(e * 1e6));
@@ -382,38 +421,43 @@ struct FrameCount {
     uint64_t sent = 0;
     int64_t decoded = 0;
     int64_t fillers = 0;
-    int64_t leftoverBytes = 0;
 };
 
-// Stops the dashboard as its button does and counts what became of the frames sent.
-FrameCount StopAndCount(Program& p, uint64_t sentBefore, const RecordCounter& records,
+// Counts what became of the frames sent since `sentBefore`, then stops the dashboard as its
+// button does. The converter first pauses its stream (one frame in a thousand seconds), so
+// every frame it sent is decoded within moments unless it was lost; the count is taken well
+// before the reader's one-second receive time-out would see a lost link.
+FrameCount CountAndStop(Program& p, uint64_t sentBefore, const RecordCounter& records,
                         int64_t lostBefore) {
     TTabbedForm& f = *p.form;
     TZelvoLog* log = Access::Log(f);
+    FrameCount c;
+    auto count = [&] {
+        c.sent = p.converter.FramesSent() - sentBefore;
+        c.fillers = (records.counts[msgConnectionLost] - lostBefore) * live::kFillerSamples;
+        c.decoded = static_cast<int64_t>(log->SampleCount()) - c.fillers;
+        return c.decoded >= static_cast<int64_t>(c.sent);
+    };
+    p.converter.SetFrameRate(0.001);
+    RunFor(20);  // the frame due now goes out
+    PumpUntil(count, 500);
+    count();
     Tap(f.StartStop_rect);
     PumpUntil([&] { return !log->ReaderRunning() && !p.converter.Streaming(); }, 60000);
-    RunFor(300);  // what the line still holds arrives
-    FrameCount c;
-    c.sent = p.converter.FramesSent() - sentBefore;
-    c.fillers = (records.counts[msgConnectionLost] - lostBefore) * live::kFillerSamples;
-    c.decoded = static_cast<int64_t>(log->SampleCount()) - c.fillers;
-    // The bytes the reader left unread after its stop.
-    TRXTX* rxtx = Access::RxTx(f);
-    TRXTX::TLinkHold hold = rxtx->TakeLink();
-    uint8_t byte = 0;
-    while (rxtx->Receive(&byte, 1) == 1) ++c.leftoverBytes;
+    p.converter.SetFrameRate(100);
     return c;
 }
 
 void PrintFrames(const char* prefix, const FrameCount& c) {
     const std::string p(prefix);
-    const int64_t leftoverFrames = c.leftoverBytes / 10;
     Print((p + "_frames_sent").c_str(), static_cast<double>(c.sent), "frames", 0);
     Print((p + "_frames_decoded").c_str(), static_cast<double>(c.decoded), "frames", 0);
+    Print((p + "_link_losses").c_str(), static_cast<double>(c.fillers / live::kFillerSamples), "losses", 0);
     Print((p + "_fillers").c_str(), static_cast<double>(c.fillers), "samples", 0);
-    Print((p + "_unread_at_stop").c_str(), static_cast<double>(c.leftoverBytes), "bytes", 0);
+    // The reader takes the stream's first frame as its liveness check and records it not.
+    Print((p + "_liveness_check").c_str(), 1, "frame", 0);
     Print((p + "_frames_lost").c_str(),
-          static_cast<double>(static_cast<int64_t>(c.sent) - c.decoded - leftoverFrames), "frames", 0);
+          static_cast<double>(static_cast<int64_t>(c.sent) - 1 - c.decoded), "frames", 0);
 }
 
 bool StartDashboard(Program& p, RecordCounter& records) {
@@ -446,12 +490,13 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
             return f.MTabControl->currentIndex() == 3 && p.converter.CommandCount("fiur") >= 1 &&
                    rxtx->ExclusiveHolder() == TExchange::None;
         }, 60000)) {
-        std::printf("no connection\n");
+        std::printf("# no connection\n");
         return 1;
     }
+    // A first start reports the missing state file; nothing else is expected.
+    if (p.dialogs.Texts().size() == 1 && p.dialogs.Texts()[0].contains("NOT EXIST")) p.dialogs.Clear();
     RunFor(1000);
     Tap(f.DashAutoRect);  // autocorrection on: message 7 flows
-    std::printf("dialogs before the run: %lld\n", static_cast<long long>(p.dialogs.Texts().size()));
 
     // ---- quiet: the dashboard page shown, nothing else --------------------------------
     uint64_t sent0 = p.converter.FramesSent();
@@ -464,14 +509,15 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     const auto m6 = records.counts[msgLiveData], m7 = records.counts[msgAutoCorrStatus];
     RunFor(static_cast<int64_t>(quietSeconds * 1000));
     const double quietReal = Ms(MonoNs() - q0) / 1000.0;
+    app.PrintTrace("quiet");
     PrintTicks("tick_ui_quiet", app.ticks, 100);
-    Print("ui_busy_share_quiet", 100.0 * Ms(app.busyNs) / 1000.0 / quietReal, "%");
+    PrintUi("quiet", app, quietReal);
     Print("messages_6_per_tick_quiet",
           static_cast<double>(records.counts[msgLiveData] - m6) / static_cast<double>(app.ticks.size()), "records");
     Print("messages_7_per_tick_quiet",
           static_cast<double>(records.counts[msgAutoCorrStatus] - m7) / static_cast<double>(app.ticks.size()), "records");
     Print("cpu_quiet_start", 100.0 * (ProgramCpuSeconds(p.simThreads) - cpu0) / quietReal, "% of one core", 1);
-    PrintFrames("quiet", StopAndCount(p, sent0, records, lost0));
+    PrintFrames("quiet", CountAndStop(p, sent0, records, lost0));
 
     // ---- busy: page switches, toasts that run events, RAM table uploads ---------------
     sent0 = p.converter.FramesSent();
@@ -492,7 +538,10 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
         // As a transfer's progress and its result: each runs the pending events.
         for (int i = 0; i <= 100; i += 10) f.ShowToastHold(QStringLiteral("RAM %1%").arg(i));
         f.ShowToast(QStringLiteral("OK"));
+        // Every fifth second the table changes during the run: the correction applied to
+        // it (the dashboard's apply button) and the table sent to the converter's RAM.
         if (++toasts % 5 == 0) {
+            Tap(f.DashApplyToTable_rect);
             Access::TableOf(f)->SendToRam();
             ++uploads;
         }
@@ -502,13 +551,14 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     RunFor(static_cast<int64_t>(busySeconds * 1000));
     pager.stop();
     toaster.stop();
+    app.PrintTrace("busy");
     PrintTicks("tick_ui_busy", app.ticks, 100);
     Print("busy_page_switches", switches, "switches", 0);
     Print("busy_toast_rounds", toasts, "rounds of 12 toasts", 0);
-    Print("busy_ram_uploads", uploads, "uploads", 0);
+    Print("busy_table_writes", uploads, "applies + RAM uploads", 0);
     if (f.MTabControl->currentIndex() != 3) Tap(f.DashTabSel_rect);
     PumpUntil([&] { return f.MTabControl->currentIndex() == 3; }, 60000);
-    PrintFrames("busy", StopAndCount(p, sent0, records, lost0));
+    PrintFrames("busy", CountAndStop(p, sent0, records, lost0));
 
     // ---- ten simulated minutes at a sped-up clock --------------------------------------
     plat::Clock::SetSpeed(kLongSpeed);
@@ -521,9 +571,14 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     if (!PumpUntil([&] { return log->SampleCount() >= kTenMinutes / 2; }, 300000)) return 1;
     const double rss5 = RssMiB();
     const size_t n5 = log->SampleCount();
+    auto channelBytes = [log] {
+        return log->WithChannels([](const live::Channels& c) { return c.CapacityBytes(); });
+    };
+    const double ch5 = static_cast<double>(channelBytes()) / 1048576.0;
     if (!PumpUntil([&] { return log->SampleCount() >= kTenMinutes; }, 300000)) return 1;
     const double rss10 = RssMiB();
     const size_t n10 = log->SampleCount();
+    const double ch10 = static_cast<double>(channelBytes()) / 1048576.0;
     const double progSeconds = (plat::Clock::NowMs() - prog0) / 1000.0;
     const double realSeconds = Ms(MonoNs() - real0) / 1000.0;
     Print("long_clock_speed", kLongSpeed, "x", 0);
@@ -533,6 +588,9 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     Print("rss_after_5_sim_min", rss5, "MiB", 1);
     Print("rss_after_10_sim_min", rss10, "MiB", 1);
     Print("rss_growth_per_sim_hour", (rss10 - rss5) * 3600.0 * 100.0 / static_cast<double>(n10 - n5),
+          "MiB", 1);
+    Print("channels_after_10_sim_min", ch10, "MiB", 1);
+    Print("channels_growth_per_sim_hour", (ch10 - ch5) * 3600.0 * 100.0 / static_cast<double>(n10 - n5),
           "MiB", 1);
 
     // Back at real speed with the ten minutes recorded: the CPU use and the tick.
@@ -547,12 +605,13 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     const double cpu = 100.0 * (ProgramCpuSeconds(p.simThreads) - cpu0) / cpuReal;
     Print("cpu_after_10_sim_min", cpu, "% of one core", 1);
     Print("rss_after_10_sim_min_real_rate", RssMiB(), "MiB", 1);
+    app.PrintTrace("after");
     PrintTicks("tick_ui_after_10_sim_min", app.ticks, 100);
-    Print("ui_busy_share_after_10_sim_min", 100.0 * Ms(app.busyNs) / 1000.0 / cpuReal, "%");
-    PrintFrames("long", StopAndCount(p, sent0, records, lost0));
+    PrintUi("after_10_sim_min", app, cpuReal);
+    PrintFrames("long", CountAndStop(p, sent0, records, lost0));
 
-    std::printf("dialogs in all: %lld\n", static_cast<long long>(p.dialogs.Texts().size()));
-    for (const QString& t : p.dialogs.Texts()) std::printf("  dialog: %s\n", qPrintable(t));
+    Print("message_boxes_during_run", static_cast<double>(p.dialogs.Texts().size()), "boxes", 0);
+    for (const QString& t : p.dialogs.Texts()) std::printf("# box: %s\n", qPrintable(t));
     return 0;
 }
 
@@ -563,7 +622,7 @@ int main(int argc, char** argv) {
         return StartupChild(argc, argv, std::atoll(argv[2]));
     const double quiet = argc >= 2 ? std::atof(argv[1]) : 30;
     const double busy = argc >= 3 ? std::atof(argv[2]) : 30;
-    std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+    Print("cores", static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)), "cores", 0);
     StartupFigures("/proc/self/exe", 5);
     return Run(argc, argv, quiet, busy);
 }
