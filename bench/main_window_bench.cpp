@@ -9,9 +9,10 @@
 // - tick: the UI-thread time of each delivery of the logger's 100 ms timer event (its tick:
 //   the live sample, Table::DrawDashChart, messages 6 and 7 through every listener, the
 //   form's Dispatch first), timed around Qt's delivery in the application's notify.
-// - frames: simulator frames sent against samples the logger decoded (less its fillers)
-//   and bytes still on the line after the stop, at real speed, quiet and then busy (a
-//   page switch every second, toasts that run events, RAM table uploads).
+// - frames: simulator frames sent against samples the logger decoded (less its fillers),
+//   counted with the stream paused, at real speed, quiet and then busy (a page switch
+//   every second, toasts that run events, the correction applied to the table and the
+//   table sent to the converter's RAM every fifth second).
 // - long run: ten simulated minutes at a sped-up clock, resident memory at five and ten
 //   minutes, then back at real speed the program's CPU use (every thread but the
 //   simulator's), the tick times with ten minutes recorded.
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <malloc.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -138,6 +140,12 @@ double RssMiB() {
     long size = 0, resident = 0;
     f >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Bytes the allocator has handed out and not had back.
+double HeapInUseMiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
 }
 
 // ---- timing hooks ----------------------------------------------------------------------
@@ -526,6 +534,7 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     RunFor(1000);
     app.ResetStats();
     int switches = 0, toasts = 0, uploads = 0;
+    const size_t fiut0 = p.converter.CommandCount("fiut");
     QTimer pager;
     pager.setInterval(1000);
     QObject::connect(&pager, &QTimer::timeout, [&] {
@@ -556,6 +565,9 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     Print("busy_page_switches", switches, "switches", 0);
     Print("busy_toast_rounds", toasts, "rounds of 12 toasts", 0);
     Print("busy_table_writes", uploads, "applies + RAM uploads", 0);
+    p.converter.WaitForCommand("fiut", fiut0 + static_cast<size_t>(uploads), 10000);
+    Print("busy_ram_uploads_received",
+          static_cast<double>(p.converter.CommandCount("fiut") - fiut0), "tables", 0);
     if (f.MTabControl->currentIndex() != 3) Tap(f.DashTabSel_rect);
     PumpUntil([&] { return f.MTabControl->currentIndex() == 3; }, 60000);
     PrintFrames("busy", CountAndStop(p, sent0, records, lost0));
@@ -575,10 +587,12 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
         return log->WithChannels([](const live::Channels& c) { return c.CapacityBytes(); });
     };
     const double ch5 = static_cast<double>(channelBytes()) / 1048576.0;
+    const double heap5 = HeapInUseMiB();
     if (!PumpUntil([&] { return log->SampleCount() >= kTenMinutes; }, 300000)) return 1;
     const double rss10 = RssMiB();
     const size_t n10 = log->SampleCount();
     const double ch10 = static_cast<double>(channelBytes()) / 1048576.0;
+    const double heap10 = HeapInUseMiB();
     const double progSeconds = (plat::Clock::NowMs() - prog0) / 1000.0;
     const double realSeconds = Ms(MonoNs() - real0) / 1000.0;
     Print("long_clock_speed", kLongSpeed, "x", 0);
@@ -590,8 +604,14 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     Print("rss_growth_per_sim_hour", (rss10 - rss5) * 3600.0 * 100.0 / static_cast<double>(n10 - n5),
           "MiB", 1);
     Print("channels_after_10_sim_min", ch10, "MiB", 1);
-    Print("channels_growth_per_sim_hour", (ch10 - ch5) * 3600.0 * 100.0 / static_cast<double>(n10 - n5),
-          "MiB", 1);
+    const double perHour = 3600.0 * 100.0 / static_cast<double>(n10 - n5);
+    Print("channels_growth_per_sim_hour", (ch10 - ch5) * perHour, "MiB", 1);
+    Print("channels_values_per_sim_hour", 14.0 * 4 * 360000 / 1048576.0, "MiB", 1);
+    // What the heap holds besides the channels' storage: a leak would show here.
+    Print("heap_besides_channels_after_5_sim_min", heap5 - ch5, "MiB", 2);
+    Print("heap_besides_channels_after_10_sim_min", heap10 - ch10, "MiB", 2);
+    Print("heap_besides_channels_growth_per_sim_hour", ((heap10 - ch10) - (heap5 - ch5)) * perHour,
+          "MiB", 2);
 
     // Back at real speed with the ten minutes recorded: the CPU use and the tick.
     plat::Clock::SetSpeed(1);
