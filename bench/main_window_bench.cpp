@@ -6,7 +6,7 @@
 //   the form as the program main does; times from the exec to the window's first expose and
 //   first paint, and to the first paired-list or discovery query (the Bluetooth button
 //   tapped as soon as the window is painted).
-// - tick: the UI-thread time of each delivery of the logger's 100 ms timer event (its tick:
+// - tick: the UI-thread time (wall, and the thread's CPU time) of each delivery of the logger's 100 ms timer event (its tick:
 //   the live sample, Table::DrawDashChart, messages 6 and 7 through every listener, the
 //   form's Dispatch first), timed around Qt's delivery in the application's notify.
 // - frames: simulator frames sent against samples the logger decoded (less its fillers),
@@ -85,6 +85,14 @@ int64_t MonoNs() {
 }
 
 double Ms(int64_t ns) { return ns / 1e6; }
+
+// CPU time of the calling thread: what the UI thread spent itself, without the time a
+// loaded machine kept it waiting.
+int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 void Print(const char* name, double value, const char* unit, int decimals = 2) {
     std::printf("%s: %.*f %s\n", name, decimals, value, unit);
@@ -170,6 +178,7 @@ public:
         ++depth_;
         if (tick) inTick_ = true;
         const int64_t t0 = MonoNs();
+        const int64_t c0 = tick ? ThreadCpuNs() : 0;
         bool handled = false;
         try {
             handled = ProgramApplication::notify(receiver, e);
@@ -180,7 +189,10 @@ public:
         const int64_t dt = MonoNs() - t0;
         Leave(tick);
         if (outer) busyNs += dt;
-        if (tick) ticks.push_back(dt);
+        if (tick) {
+            ticks.push_back(dt);
+            tickCpu.push_back(ThreadCpuNs() - c0);
+        }
         if (form && receiver == form && type == QEvent::Paint && firstPaintNs == 0)
             firstPaintNs = MonoNs();
         if (form && type == QEvent::Expose && firstExposeNs == 0 && form->windowHandle() &&
@@ -192,6 +204,7 @@ public:
 
     void ResetStats() {
         ticks.clear();
+        tickCpu.clear();
         busyNs = 0;
         traced.clear();
     }
@@ -199,6 +212,7 @@ public:
     QObject* tickTimer = nullptr;
     QWidget* form = nullptr;
     std::vector<int64_t> ticks;  // ns, each outermost delivery of the logger's timer event
+    std::vector<int64_t> tickCpu;  // ns of the UI thread's CPU time in the same deliveries
     int64_t busyNs = 0;          // ns in outermost deliveries of any event
     int64_t firstExposeNs = 0;
     int64_t firstPaintNs = 0;
@@ -297,7 +311,8 @@ double Quantile(std::vector<int64_t> v, double q) {
     return Ms(v[i]);
 }
 
-void PrintTicks(const char* prefix, const std::vector<int64_t>& ticks, double periodMs) {
+void PrintTicks(const char* prefix, const std::vector<int64_t>& ticks, double periodMs,
+                const std::vector<int64_t>* cpu = nullptr) {
     double sum = 0;
     for (int64_t t : ticks) sum += Ms(t);
     const std::string p(prefix);
@@ -307,6 +322,10 @@ void PrintTicks(const char* prefix, const std::vector<int64_t>& ticks, double pe
     Print((p + "_max").c_str(), Quantile(ticks, 1.0), "ms", 3);
     Print((p + "_share_of_period").c_str(),
           ticks.empty() ? 0 : 100.0 * sum / static_cast<double>(ticks.size()) / periodMs, "%", 2);
+    if (!cpu) return;
+    Print((p + "_cpu_median").c_str(), Quantile(*cpu, 0.5), "ms", 3);
+    Print((p + "_cpu_p99").c_str(), Quantile(*cpu, 0.99), "ms", 3);
+    Print((p + "_cpu_max").c_str(), Quantile(*cpu, 1.0), "ms", 3);
 }
 
 // Everything the UI thread did, the repaints the tick asks for included.
@@ -518,7 +537,7 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     RunFor(static_cast<int64_t>(quietSeconds * 1000));
     const double quietReal = Ms(MonoNs() - q0) / 1000.0;
     app.PrintTrace("quiet");
-    PrintTicks("tick_ui_quiet", app.ticks, 100);
+    PrintTicks("tick_ui_quiet", app.ticks, 100, &app.tickCpu);
     PrintUi("quiet", app, quietReal);
     Print("messages_6_per_tick_quiet",
           static_cast<double>(records.counts[msgLiveData] - m6) / static_cast<double>(app.ticks.size()), "records");
@@ -561,11 +580,12 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     pager.stop();
     toaster.stop();
     app.PrintTrace("busy");
-    PrintTicks("tick_ui_busy", app.ticks, 100);
+    PrintTicks("tick_ui_busy", app.ticks, 100, &app.tickCpu);
     Print("busy_page_switches", switches, "switches", 0);
     Print("busy_toast_rounds", toasts, "rounds of 12 toasts", 0);
     Print("busy_table_writes", uploads, "applies + RAM uploads", 0);
     p.converter.WaitForCommand("fiut", fiut0 + static_cast<size_t>(uploads), 10000);
+    // The apply sends the changed table to RAM too: two tables a round.
     Print("busy_ram_uploads_received",
           static_cast<double>(p.converter.CommandCount("fiut") - fiut0), "tables", 0);
     if (f.MTabControl->currentIndex() != 3) Tap(f.DashTabSel_rect);
@@ -577,6 +597,16 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     sent0 = p.converter.FramesSent();
     lost0 = records.counts[msgConnectionLost];
     const double rssStart = RssMiB();
+    // The simulator lives in this process and records every command and byte it takes:
+    // cleared every second, so that its records do not count as the program's growth.
+    size_t simCommands = 0, simBytes = 0;
+    QTimer clearer;
+    QObject::connect(&clearer, &QTimer::timeout, [&] {
+        simCommands += p.converter.Commands().size();
+        simBytes += p.converter.ReceivedBytes().size();
+        p.converter.ClearRecords();
+    });
+    clearer.start(1000);
     if (!StartDashboard(p, records)) return 1;
     const int64_t prog0 = plat::Clock::NowMs();
     const int64_t real0 = MonoNs();
@@ -588,11 +618,13 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     };
     const double ch5 = static_cast<double>(channelBytes()) / 1048576.0;
     const double heap5 = HeapInUseMiB();
+    const size_t commands5 = simCommands, bytes5 = simBytes;
     if (!PumpUntil([&] { return log->SampleCount() >= kTenMinutes; }, 300000)) return 1;
     const double rss10 = RssMiB();
     const size_t n10 = log->SampleCount();
     const double ch10 = static_cast<double>(channelBytes()) / 1048576.0;
     const double heap10 = HeapInUseMiB();
+    const size_t commands10 = simCommands, bytes10 = simBytes;
     const double progSeconds = (plat::Clock::NowMs() - prog0) / 1000.0;
     const double realSeconds = Ms(MonoNs() - real0) / 1000.0;
     Print("long_clock_speed", kLongSpeed, "x", 0);
@@ -612,6 +644,9 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     Print("heap_besides_channels_after_10_sim_min", heap10 - ch10, "MiB", 2);
     Print("heap_besides_channels_growth_per_sim_hour", ((heap10 - ch10) - (heap5 - ch5)) * perHour,
           "MiB", 2);
+    Print("commands_to_converter_per_sim_hour", static_cast<double>(commands10 - commands5) * perHour,
+          "commands", 0);
+    Print("bytes_to_converter_per_sim_hour", static_cast<double>(bytes10 - bytes5) * perHour, "bytes", 0);
 
     // Back at real speed with the ten minutes recorded: the CPU use and the tick.
     plat::Clock::SetSpeed(1);
@@ -626,7 +661,7 @@ int Run(int argc, char** argv, double quietSeconds, double busySeconds) {
     Print("cpu_after_10_sim_min", cpu, "% of one core", 1);
     Print("rss_after_10_sim_min_real_rate", RssMiB(), "MiB", 1);
     app.PrintTrace("after");
-    PrintTicks("tick_ui_after_10_sim_min", app.ticks, 100);
+    PrintTicks("tick_ui_after_10_sim_min", app.ticks, 100, &app.tickCpu);
     PrintUi("after_10_sim_min", app, cpuReal);
     PrintFrames("long", CountAndStop(p, sent0, records, lost0));
 
