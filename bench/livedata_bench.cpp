@@ -1,13 +1,24 @@
 // Live data figures: the reader's decode rate at the simulator's highest frame rate with
-// the frames lost, the memory of one hour of channels, and the time to load and draw a
-// one-hour .log file. Prints figures; asserts nothing.
+// the frames lost, the memory of one hour of channels, the longest append of a four-hour
+// recording, and the time to load and draw a one-hour .log file. Prints figures, one
+// `name: value unit` a line; asserts nothing.
+//   livedata_bench [decode-seconds]   decode rate, memory, appends, load and draw in-process
+//   livedata_bench --write-log PATH   writes the one-hour .log
+//   livedata_bench --load-draw PATH   loads and draws PATH (run it as a fresh process)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "link/LinkState.h"
 #include "link/RXTX.h"
@@ -94,11 +105,65 @@ void HourMemory() {
     live::Channels c;
     live::Sample s{};
     for (int i = 0; i < kHour; ++i) c.Append(s);
-    std::printf("memory: one hour (%d samples) of 14 channels holds %.1f MiB (%.1f MiB of values)\n",
-                kHour, c.CapacityBytes() / 1048576.0, kHour * 14 * 4 / 1048576.0);
+    std::printf("channels-1h-bytes: %zu bytes\n", c.CapacityBytes());
+    std::printf("  (one hour = %d samples of 14 channels: %.2f MB)\n", kHour, c.CapacityBytes() / 1e6);
 }
 
-void LoadAndDraw() {
+// Four hours appended as the reader does (the stop flag tested and one sample appended under
+// the channel lock) as fast as they come, while a second thread takes the lock as the tick
+// does (the newest sample read) every millisecond. The longest append, its wait for the
+// lock included.
+void AppendFourHours() {
+    std::mutex lock;
+    live::Channels channels;
+    std::atomic<bool> stop{false}, done{false};
+    std::thread tick([&] {
+        int64_t sink = 0;
+        while (!done.load()) {
+            {
+                std::lock_guard guard(lock);
+                if (!channels.Empty()) {
+                    const size_t g = channels.Size() - 1;
+                    for (int k = 0; k < live::kChannelCount; ++k)
+                        if (g < channels[k].size()) sink += channels[k][g];
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (sink == 42) std::printf(" ");
+    });
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSamples = 4 * kHour;
+    std::vector<float> slowest;  // appends over 0.1 ms
+    double maxMs = 0;
+    size_t maxAt = 0;
+    const auto begin = Clock::now();
+    for (int i = 0; i < kSamples; ++i) {
+        live::Sample s{};
+        s[live::kConverter] = i & 0xFF;
+        s[live::kRpm] = i & 0xFFFF;
+        const auto t0 = Clock::now();
+        {
+            std::lock_guard guard(lock);
+            if (!stop.load()) channels.Append(s);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (ms > 0.1) slowest.push_back(static_cast<float>(ms));
+        if (ms > maxMs) {
+            maxMs = ms;
+            maxAt = static_cast<size_t>(i);
+        }
+    }
+    const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    done = true;
+    tick.join();
+    std::printf("append-max-ms-4h: %.3f ms\n", maxMs);
+    std::printf("  (%d appends in %.0f ms; the longest at sample %zu (%.0f min); %zu over 0.1 ms; "
+                "channels hold %.1f MB)\n",
+                kSamples, totalMs, maxAt, maxAt / 6000.0, slowest.size(), channels.CapacityBytes() / 1e6);
+}
+
+live::Channels HourOfSamples() {
     live::Channels c;
     for (int i = 0; i < kHour; ++i) {
         live::Sample s{};
@@ -110,14 +175,20 @@ void LoadAndDraw() {
         s[live::kEnrichment] = 128;
         c.Append(s);
     }
-    QTemporaryDir dir;
-    QString path = dir.filePath("hour.log");
-    auto bytes = live::EncodeLog(c, 0, 255);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    f.close();
+    return c;
+}
 
+size_t WriteHourLog(const QString& path) {
+    auto bytes = live::EncodeLog(HourOfSamples(), 0, 255);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return 0;
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return bytes.size();
+}
+
+// Loads and draws the .log at path: LoadLog (read, decode, draw into the series) and the
+// repaint that follows, then one redraw.
+void LoadAndDraw(const QString& path, const char* figure) {
     Wiring w(nullptr);
     plat::Chart chartLog, chartO2;
     chartLog.resize(1200, 600);
@@ -133,19 +204,19 @@ void LoadAndDraw() {
     QElapsedTimer t;
     t.start();
     w.log->LoadLog(path);
-    qint64 loadMs = t.elapsed();
+    const double loadMs = t.nsecsElapsed() / 1e6;
     t.restart();
     QCoreApplication::processEvents();  // the repaint
-    qint64 paintMs = t.elapsed();
+    const double paintMs = t.nsecsElapsed() / 1e6;
     t.restart();
     w.log->Draw(w.log->FDecimation);
     QCoreApplication::processEvents();
-    qint64 redrawMs = t.elapsed();
-    std::printf("load+draw: one-hour .log (%zu bytes, %zu samples) loaded and drawn in %lld ms "
-                "(+%lld ms painting), %d points per series, a redraw %lld ms\n",
-                bytes.size(), w.log->SampleCount(), static_cast<long long>(loadMs),
-                static_cast<long long>(paintMs), chartLog.Series(0)->Count(),
-                static_cast<long long>(redrawMs));
+    const double redrawMs = t.nsecsElapsed() / 1e6;
+    std::printf("%s: %.1f ms\n", figure, loadMs + paintMs);
+    std::printf("  (%lld bytes, %zu samples: loaded and drawn %.1f ms, painted %.1f ms; %d points a "
+                "series; a redraw %.1f ms)\n",
+                static_cast<long long>(QFileInfo(path).size()), w.log->SampleCount(), loadMs, paintMs,
+                chartLog.Series(0)->Count(), redrawMs);
 }
 
 }  // namespace
@@ -155,10 +226,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     plat::InitUiThread();
     plat::DialogRecorder dialogs;
-    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    DecodeRate(seconds);
-    HourMemory();
-    LoadAndDraw();
+    if (argc > 2 && std::strcmp(argv[1], "--write-log") == 0) {
+        std::printf("wrote %zu bytes\n", WriteHourLog(QString::fromLocal8Bit(argv[2])));
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--load-draw") == 0) {
+        LoadAndDraw(QString::fromLocal8Bit(argv[2]), "log-load-draw-1h-ms");
+    } else {
+        double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+        DecodeRate(seconds);
+        HourMemory();
+        AppendFourHours();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hour.log");
+        WriteHourLog(path);
+        // The heap of this process is warm from the figures above: not the fresh-process figure.
+        LoadAndDraw(path, "log-load-draw-1h-warm-ms");
+    }
     for (const QString& t : dialogs.Texts()) std::printf("message: %s\n", qPrintable(t));
     return 0;
 }
