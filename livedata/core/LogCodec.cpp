@@ -1,6 +1,8 @@
 #include "livedata/core/LogCodec.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 #include <cstring>
 
 namespace live {
@@ -50,50 +52,120 @@ std::vector<uint8_t> EncodeLog(const Channels& c, int32_t tpsMin, int32_t tpsMax
 }
 
 LogDecodeResult DecodeLog(const uint8_t* data, size_t size, size_t maxSamples) {
-    LogDecodeResult res;
-    if (size < kLogHeaderSize) return res;
-    res.tpsMin = data[0];
-    res.tpsMax = data[1];
-    bool marked = std::memcmp(data + 2, kMarkerText, sizeof kMarkerText) == 0;
-    size_t offset = kLogHeaderSize;
-    size_t recordSize = kLogOldRecordSize;
-    if (marked && data[10] == kLogVersion) {
-        res.form = LogForm::Current;
-        recordSize = kLogRecordSize;
-    } else if (marked) {
-        res.form = LogForm::OldMarked;
-        offset += kLogOldExtraHeader;
-    } else {
-        res.form = LogForm::OldPlain;
-    }
-    size_t n = size > offset ? (size - offset) / recordSize : 0;
-    if (n > maxSamples) {
-        res.status = LogDecodeResult::Status::TooLarge;
-        return res;
-    }
-    Channels& c = res.channels;
-    for (int ch = 0; ch < kChannelCount; ++ch)
-        if (ch != kIatCorr && ch != kEctCorr) c[ch].resize(n);
-    const uint8_t* r = data + offset;
-    bool current = recordSize == kLogRecordSize;
-    for (size_t i = 0; i < n; ++i, r += recordSize) {
-        c[kConverter][i] = r[0];
-        c[kMarker][i] = r[1];
-        c[kEnrichment][i] = r[2];
-        c[kMaf][i] = r[3];
-        c[kTps][i] = r[4];
-        c[kRpm][i] = r[5] * 256 + r[6];
-        c[kO2][i] = r[7];
-        if (current) {
-            c[kCorr][i] = r[9] ? -int32_t(r[8]) : r[8];
-            c[kIat][i] = r[10];
-            c[kEct][i] = r[11];
-            c[kO2Sm][i] = r[12];
-            c[kLogCorr][i] = r[14] ? -int32_t(r[13]) : r[13];
+    LogDecoder d(maxSamples);
+    d.Feed(data, size);
+    return d.Finish();
+}
+
+bool LogDecoder::Feed(const uint8_t* data, size_t size) {
+    if (tooLarge_) return false;
+    if (!headerDone_) {
+        const size_t take = std::min(size, kLogHeaderSize - headLen_);
+        std::memcpy(head_.data() + headLen_, data, take);
+        headLen_ += take;
+        data += take;
+        size -= take;
+        if (headLen_ < kLogHeaderSize) return true;
+        headerDone_ = true;
+        res_.tpsMin = head_[0];
+        res_.tpsMax = head_[1];
+        const bool marked = std::memcmp(head_.data() + 2, kMarkerText, sizeof kMarkerText) == 0;
+        if (marked && head_[10] == kLogVersion) {
+            res_.form = LogForm::Current;
+            recordSize_ = kLogRecordSize;
+        } else if (marked) {
+            res_.form = LogForm::OldMarked;
+            recordSize_ = kLogOldRecordSize;
+            skip_ = kLogOldExtraHeader;
+        } else {
+            res_.form = LogForm::OldPlain;
+            recordSize_ = kLogOldRecordSize;
         }
     }
-    res.status = LogDecodeResult::Status::Ok;
-    return res;
+    if (skip_ > 0) {
+        const size_t s = std::min(size, skip_);
+        data += s;
+        size -= s;
+        skip_ -= s;
+    }
+    if (partLen_ > 0 && size > 0) {
+        const size_t take = std::min(size, recordSize_ - partLen_);
+        std::memcpy(part_.data() + partLen_, data, take);
+        partLen_ += take;
+        data += take;
+        size -= take;
+        if (partLen_ < recordSize_) return true;
+        partLen_ = 0;
+        Records(part_.data(), 1);
+        if (tooLarge_) return false;
+    }
+    Records(data, size / recordSize_);
+    if (tooLarge_) return false;
+    partLen_ = size % recordSize_;
+    std::memcpy(part_.data(), data + (size - partLen_), partLen_);
+    return true;
+}
+
+void LogDecoder::Records(const uint8_t* r, size_t n) {
+    Channels& c = res_.channels;
+    if (n > max_ || c.Size() > max_ - n) {
+        tooLarge_ = true;
+        c = Channels();
+        return;
+    }
+    const bool current = recordSize_ == kLogRecordSize;
+    while (n > 0) {
+        // One run of every channel's current block; all of them have the same length.
+        size_t room = n, k = 0;
+        auto open = [&]<int C>(std::integral_constant<int, C>) {
+            auto* p = c[C].OpenRun<ChannelValue<C>>(k);
+            room = std::min(room, k);
+            return p;
+        };
+        auto* conv = open(std::integral_constant<int, kConverter>());
+        auto* marker = open(std::integral_constant<int, kMarker>());
+        auto* enrich = open(std::integral_constant<int, kEnrichment>());
+        auto* maf = open(std::integral_constant<int, kMaf>());
+        auto* tps = open(std::integral_constant<int, kTps>());
+        auto* rpm = open(std::integral_constant<int, kRpm>());
+        auto* o2 = open(std::integral_constant<int, kO2>());
+        auto* corr = open(std::integral_constant<int, kCorr>());
+        auto* iat = open(std::integral_constant<int, kIat>());
+        auto* ect = open(std::integral_constant<int, kEct>());
+        auto* o2sm = open(std::integral_constant<int, kO2Sm>());
+        auto* logCorr = open(std::integral_constant<int, kLogCorr>());
+        for (size_t i = 0; i < room; ++i, r += recordSize_) {
+            conv[i] = r[0];
+            marker[i] = r[1];
+            enrich[i] = r[2];
+            maf[i] = r[3];
+            tps[i] = r[4];
+            rpm[i] = static_cast<uint16_t>(r[5] << 8 | r[6]);
+            o2[i] = r[7];
+            if (current) {
+                corr[i] = static_cast<int16_t>(r[9] ? -int32_t(r[8]) : r[8]);
+                iat[i] = r[10];
+                ect[i] = r[11];
+                o2sm[i] = r[12];
+                logCorr[i] = static_cast<int16_t>(r[14] ? -int32_t(r[13]) : r[13]);
+            } else {
+                corr[i] = 0;
+                iat[i] = 0;
+                ect[i] = 0;
+                o2sm[i] = 0;
+                logCorr[i] = 0;
+            }
+        }
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            if (ch != kIatCorr && ch != kEctCorr) c[ch].Commit(room);
+        n -= room;
+    }
+}
+
+LogDecodeResult LogDecoder::Finish() {
+    if (!headerDone_) return LogDecodeResult{};
+    res_.status = tooLarge_ ? LogDecodeResult::Status::TooLarge : LogDecodeResult::Status::Ok;
+    return std::move(res_);
 }
 
 }  // namespace live
