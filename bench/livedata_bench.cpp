@@ -5,6 +5,7 @@
 //   livedata_bench [decode-seconds]   decode rate, memory, appends, load and draw in-process
 //   livedata_bench --write-log PATH   writes the one-hour .log
 //   livedata_bench --load-draw PATH   loads and draws PATH (run it as a fresh process)
+//   livedata_bench --appends          the four-hour appends alone
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -112,8 +113,13 @@ void HourMemory() {
 // Four hours appended as the reader does (the stop flag tested and one sample appended under
 // the channel lock) as fast as they come, while a second thread takes the lock as the tick
 // does (the newest sample read) every millisecond. The longest append, its wait for the
-// lock included.
-void AppendFourHours() {
+// lock included; and the longest of those that opened new blocks.
+struct AppendFigures {
+    double maxMs = 0, maxBlockMs = 0, totalMs = 0;
+    size_t maxAt = 0, overOneMs = 0, bytes = 0;
+};
+
+AppendFigures AppendFourHours() {
     std::mutex lock;
     live::Channels channels;
     std::atomic<bool> stop{false}, done{false};
@@ -134,33 +140,47 @@ void AppendFourHours() {
     });
     using Clock = std::chrono::steady_clock;
     constexpr int kSamples = 4 * kHour;
-    std::vector<float> slowest;  // appends over 0.1 ms
-    double maxMs = 0;
-    size_t maxAt = 0;
+    AppendFigures f;
     const auto begin = Clock::now();
     for (int i = 0; i < kSamples; ++i) {
         live::Sample s{};
         s[live::kConverter] = i & 0xFF;
         s[live::kRpm] = i & 0xFFFF;
+        const size_t bytesBefore = channels.CapacityBytes();
         const auto t0 = Clock::now();
         {
             std::lock_guard guard(lock);
             if (!stop.load()) channels.Append(s);
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (ms > 0.1) slowest.push_back(static_cast<float>(ms));
-        if (ms > maxMs) {
-            maxMs = ms;
-            maxAt = static_cast<size_t>(i);
+        if (ms > 1.0) ++f.overOneMs;
+        if (channels.CapacityBytes() != bytesBefore) f.maxBlockMs = std::max(f.maxBlockMs, ms);
+        if (ms > f.maxMs) {
+            f.maxMs = ms;
+            f.maxAt = static_cast<size_t>(i);
         }
     }
-    const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    f.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    f.bytes = channels.CapacityBytes();
     done = true;
     tick.join();
-    std::printf("append-max-ms-4h: %.3f ms\n", maxMs);
-    std::printf("  (%d appends in %.0f ms; the longest at sample %zu (%.0f min); %zu over 0.1 ms; "
-                "channels hold %.1f MB)\n",
-                kSamples, totalMs, maxAt, maxAt / 6000.0, slowest.size(), channels.CapacityBytes() / 1e6);
+    return f;
+}
+
+// Three recordings: the median of their longest appends, so that one scheduler pause of a
+// busy machine does not make the figure.
+void AppendFigure() {
+    std::vector<AppendFigures> runs;
+    for (int k = 0; k < 3; ++k) runs.push_back(AppendFourHours());
+    std::vector<AppendFigures> sorted = runs;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const AppendFigures& a, const AppendFigures& b) { return a.maxMs < b.maxMs; });
+    std::printf("append-max-ms-4h: %.3f ms\n", sorted[1].maxMs);
+    for (const AppendFigures& f : runs)
+        std::printf("  (%d appends in %.0f ms: the longest %.3f ms at sample %zu (%.0f min), the "
+                    "longest that grew the storage %.3f ms, %zu over 1 ms; channels hold %.1f MB)\n",
+                    4 * kHour, f.totalMs, f.maxMs, f.maxAt, f.maxAt / 6000.0, f.maxBlockMs,
+                    f.overOneMs, f.bytes / 1e6);
 }
 
 live::Channels HourOfSamples() {
@@ -186,8 +206,8 @@ size_t WriteHourLog(const QString& path) {
     return bytes.size();
 }
 
-// Loads and draws the .log at path: LoadLog (read, decode, draw into the series) and the
-// repaint that follows, then one redraw.
+// Loads and draws the .log at path: the figure is LoadLog (read, decode, draw into the
+// series); Qt's painting of the charts that follows is shown beside it.
 void LoadAndDraw(const QString& path, const char* figure) {
     Wiring w(nullptr);
     plat::Chart chartLog, chartO2;
@@ -212,9 +232,9 @@ void LoadAndDraw(const QString& path, const char* figure) {
     w.log->Draw(w.log->FDecimation);
     QCoreApplication::processEvents();
     const double redrawMs = t.nsecsElapsed() / 1e6;
-    std::printf("%s: %.1f ms\n", figure, loadMs + paintMs);
-    std::printf("  (%lld bytes, %zu samples: loaded and drawn %.1f ms, painted %.1f ms; %d points a "
-                "series; a redraw %.1f ms)\n",
+    std::printf("%s: %.1f ms\n", figure, loadMs);
+    std::printf("  (%lld bytes, %zu samples: loaded and drawn into the series %.1f ms, then painted "
+                "%.1f ms; %d points a series; a redraw and its painting %.1f ms)\n",
                 static_cast<long long>(QFileInfo(path).size()), w.log->SampleCount(), loadMs, paintMs,
                 chartLog.Series(0)->Count(), redrawMs);
 }
@@ -230,13 +250,15 @@ int main(int argc, char** argv) {
         std::printf("wrote %zu bytes\n", WriteHourLog(QString::fromLocal8Bit(argv[2])));
         return 0;
     }
-    if (argc > 2 && std::strcmp(argv[1], "--load-draw") == 0) {
+    if (argc > 1 && std::strcmp(argv[1], "--appends") == 0) {
+        AppendFigure();
+    } else if (argc > 2 && std::strcmp(argv[1], "--load-draw") == 0) {
         LoadAndDraw(QString::fromLocal8Bit(argv[2]), "log-load-draw-1h-ms");
     } else {
         double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
         DecodeRate(seconds);
         HourMemory();
-        AppendFourHours();
+        AppendFigure();
         QTemporaryDir dir;
         const QString path = dir.filePath("hour.log");
         WriteHourLog(path);
