@@ -22,6 +22,11 @@ void PutSigned(uint8_t* out, int32_t v) {
     out[1] = v < 0 ? 0x80 : 0;
 }
 
+// memcpy for pieces that may be empty (an empty piece may have no address).
+void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n);
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeLog(const Channels& c, int32_t tpsMin, int32_t tpsMax) {
@@ -61,7 +66,7 @@ bool LogDecoder::Feed(const uint8_t* data, size_t size) {
     if (tooLarge_) return false;
     if (!headerDone_) {
         const size_t take = std::min(size, kLogHeaderSize - headLen_);
-        std::memcpy(head_.data() + headLen_, data, take);
+        CopyBytes(head_.data() + headLen_, data, take);
         headLen_ += take;
         data += take;
         size -= take;
@@ -90,7 +95,7 @@ bool LogDecoder::Feed(const uint8_t* data, size_t size) {
     }
     if (partLen_ > 0 && size > 0) {
         const size_t take = std::min(size, recordSize_ - partLen_);
-        std::memcpy(part_.data() + partLen_, data, take);
+        CopyBytes(part_.data() + partLen_, data, take);
         partLen_ += take;
         data += take;
         size -= take;
@@ -102,7 +107,7 @@ bool LogDecoder::Feed(const uint8_t* data, size_t size) {
     Records(data, size / recordSize_);
     if (tooLarge_) return false;
     partLen_ = size % recordSize_;
-    std::memcpy(part_.data(), data + (size - partLen_), partLen_);
+    CopyBytes(part_.data(), data + (size - partLen_), partLen_);
     return true;
 }
 
