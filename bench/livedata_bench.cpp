@@ -117,6 +117,7 @@ void HourMemory() {
 struct AppendFigures {
     double maxMs = 0, maxBlockMs = 0, totalMs = 0;
     size_t maxAt = 0, overOneMs = 0, bytes = 0;
+    std::vector<float> ms;  // every append's time
 };
 
 AppendFigures AppendFourHours() {
@@ -141,6 +142,7 @@ AppendFigures AppendFourHours() {
     using Clock = std::chrono::steady_clock;
     constexpr int kSamples = 4 * kHour;
     AppendFigures f;
+    f.ms.resize(kSamples);
     const auto begin = Clock::now();
     for (int i = 0; i < kSamples; ++i) {
         live::Sample s{};
@@ -153,6 +155,7 @@ AppendFigures AppendFourHours() {
             if (!stop.load()) channels.Append(s);
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        f.ms[static_cast<size_t>(i)] = static_cast<float>(ms);
         if (ms > 1.0) ++f.overOneMs;
         if (channels.CapacityBytes() != bytesBefore) f.maxBlockMs = std::max(f.maxBlockMs, ms);
         if (ms > f.maxMs) {
@@ -167,15 +170,24 @@ AppendFigures AppendFourHours() {
     return f;
 }
 
-// Three recordings: the median of their longest appends, so that one scheduler pause of a
-// busy machine does not make the figure.
+// Three recordings. A scheduler pause of a busy machine lands on one append of one
+// recording; what an append costs by itself (a copy, an allocation) comes at the same
+// sample in every recording. So the figure is the longest of every sample's shortest
+// append over the three; each recording's own longest is shown beside it.
 void AppendFigure() {
     std::vector<AppendFigures> runs;
     for (int k = 0; k < 3; ++k) runs.push_back(AppendFourHours());
-    std::vector<AppendFigures> sorted = runs;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const AppendFigures& a, const AppendFigures& b) { return a.maxMs < b.maxMs; });
-    std::printf("append-max-ms-4h: %.3f ms\n", sorted[1].maxMs);
+    double maxMs = 0;
+    size_t maxAt = 0;
+    for (size_t i = 0; i < runs[0].ms.size(); ++i) {
+        const double ms = std::min({runs[0].ms[i], runs[1].ms[i], runs[2].ms[i]});
+        if (ms > maxMs) {
+            maxMs = ms;
+            maxAt = i;
+        }
+    }
+    std::printf("append-max-ms-4h: %.3f ms\n", maxMs);
+    std::printf("  (at sample %zu (%.0f min) in all three recordings)\n", maxAt, maxAt / 6000.0);
     for (const AppendFigures& f : runs)
         std::printf("  (%d appends in %.0f ms: the longest %.3f ms at sample %zu (%.0f min), the "
                     "longest that grew the storage %.3f ms, %zu over 1 ms; channels hold %.1f MB)\n",
