@@ -132,6 +132,12 @@ public:
         return reinterpret_cast<T*>(blocks_.back().get()) + (size_ & kBlockMask);
     }
     void Commit(size_t n) { size_ += n; }
+    // Bulk reads: block k's cells, of the channel's cell type T (values up to size()).
+    template <class T>
+    const T* BlockData(size_t k) const {
+        assert(sizeof(T) == width_ && k < blocks_.size());
+        return reinterpret_cast<const T*>(blocks_[k].get());
+    }
 
     // Bytes held: the blocks and their index.
     size_t CapacityBytes() const {

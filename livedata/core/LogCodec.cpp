@@ -37,21 +37,56 @@ std::vector<uint8_t> EncodeLog(const Channels& c, int32_t tpsMin, int32_t tpsMax
     std::memcpy(&out[2], kMarkerText, sizeof kMarkerText);
     out[10] = kLogVersion;
     uint8_t* r = out.data() + kLogHeaderSize;
-    for (size_t i = 0; i < n; ++i, r += kLogRecordSize) {
-        int32_t rpm = ValueAt(c, kRpm, i);
-        r[0] = static_cast<uint8_t>(ValueAt(c, kConverter, i));
-        r[1] = static_cast<uint8_t>(ValueAt(c, kMarker, i));
-        r[2] = static_cast<uint8_t>(ValueAt(c, kEnrichment, i));
-        r[3] = static_cast<uint8_t>(ValueAt(c, kMaf, i));
-        r[4] = static_cast<uint8_t>(ValueAt(c, kTps, i));
+    auto put = [](uint8_t* r, int32_t converter, int32_t marker, int32_t enrichment, int32_t maf,
+                  int32_t tps, int32_t rpm, int32_t o2, int32_t corr, int32_t iat, int32_t ect,
+                  int32_t o2sm, int32_t logCorr) {
+        r[0] = static_cast<uint8_t>(converter);
+        r[1] = static_cast<uint8_t>(marker);
+        r[2] = static_cast<uint8_t>(enrichment);
+        r[3] = static_cast<uint8_t>(maf);
+        r[4] = static_cast<uint8_t>(tps);
         r[5] = static_cast<uint8_t>((rpm >> 8) & 0xFF);
         r[6] = static_cast<uint8_t>(rpm & 0xFF);
-        r[7] = static_cast<uint8_t>(ValueAt(c, kO2, i));
-        PutSigned(r + 8, ValueAt(c, kCorr, i));
-        r[10] = static_cast<uint8_t>(ValueAt(c, kIat, i));
-        r[11] = static_cast<uint8_t>(ValueAt(c, kEct, i));
-        r[12] = static_cast<uint8_t>(ValueAt(c, kO2Sm, i));
-        PutSigned(r + 13, ValueAt(c, kLogCorr, i));
+        r[7] = static_cast<uint8_t>(o2);
+        PutSigned(r + 8, corr);
+        r[10] = static_cast<uint8_t>(iat);
+        r[11] = static_cast<uint8_t>(ect);
+        r[12] = static_cast<uint8_t>(o2sm);
+        PutSigned(r + 13, logCorr);
+    };
+    bool whole = true;
+    for (int ch : {kMarker, kEnrichment, kMaf, kTps, kRpm, kO2, kCorr, kIat, kEct, kO2Sm, kLogCorr})
+        whole = whole && c[ch].size() >= n;
+    if (!whole) {
+        for (size_t i = 0; i < n; ++i, r += kLogRecordSize)
+            put(r, ValueAt(c, kConverter, i), ValueAt(c, kMarker, i), ValueAt(c, kEnrichment, i),
+                ValueAt(c, kMaf, i), ValueAt(c, kTps, i), ValueAt(c, kRpm, i), ValueAt(c, kO2, i),
+                ValueAt(c, kCorr, i), ValueAt(c, kIat, i), ValueAt(c, kEct, i), ValueAt(c, kO2Sm, i),
+                ValueAt(c, kLogCorr, i));
+        return out;
+    }
+    // Block by block, each channel read in its own cell type (this runs under the channel
+    // lock).
+    for (size_t k = 0, first = 0; first < n; ++k, first += Column::kBlockSamples) {
+        const size_t m = std::min(Column::kBlockSamples, n - first);
+        auto block = [&]<int C>(std::integral_constant<int, C>) {
+            return c[C].BlockData<ChannelValue<C>>(k);
+        };
+        const auto* conv = block(std::integral_constant<int, kConverter>());
+        const auto* marker = block(std::integral_constant<int, kMarker>());
+        const auto* enrich = block(std::integral_constant<int, kEnrichment>());
+        const auto* maf = block(std::integral_constant<int, kMaf>());
+        const auto* tps = block(std::integral_constant<int, kTps>());
+        const auto* rpm = block(std::integral_constant<int, kRpm>());
+        const auto* o2 = block(std::integral_constant<int, kO2>());
+        const auto* corr = block(std::integral_constant<int, kCorr>());
+        const auto* iat = block(std::integral_constant<int, kIat>());
+        const auto* ect = block(std::integral_constant<int, kEct>());
+        const auto* o2sm = block(std::integral_constant<int, kO2Sm>());
+        const auto* logCorr = block(std::integral_constant<int, kLogCorr>());
+        for (size_t j = 0; j < m; ++j, r += kLogRecordSize)
+            put(r, conv[j], marker[j], enrich[j], maf[j], tps[j], rpm[j], o2[j], corr[j], iat[j],
+                ect[j], o2sm[j], logCorr[j]);
     }
     return out;
 }

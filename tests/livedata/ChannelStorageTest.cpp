@@ -162,3 +162,18 @@ TEST(LogDecoder, TooManyRecordsStopTheFeedAndLeaveNothing) {
     EXPECT_TRUE(exact.Feed(bytes.data(), bytes.size()));
     EXPECT_EQ(exact.Finish().channels.Size(), 12u);
 }
+
+TEST(LogEncoder, ChannelsShorterThanTheConverterChannelSaveAsZero) {
+    Channels c;
+    for (int i = 0; i < 3; ++i) c[kConverter].push_back(10 + i);
+    c[kCorr].push_back(-7);
+    c[kRpm].push_back(0x1234);
+    c[kRpm].push_back(0x5678);
+    const std::vector<uint8_t> bytes = EncodeLog(c, 0, 255);
+    ASSERT_EQ(bytes.size(), kLogHeaderSize + 3 * kLogRecordSize);
+    const uint8_t* r = bytes.data() + kLogHeaderSize;
+    EXPECT_EQ(std::vector<uint8_t>(r, r + 3 * kLogRecordSize),
+              (std::vector<uint8_t>{10, 0, 0, 0, 0, 0x12, 0x34, 0, 7, 0x80, 0, 0, 0, 0, 0,
+                                    11, 0, 0, 0, 0, 0x56, 0x78, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
