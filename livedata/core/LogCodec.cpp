@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 
 namespace live {
 namespace {
