@@ -63,27 +63,40 @@ void TZelvoLog::LoadLog(const QString& fileName) {
 }
 
 // Every check comes before the channels change: a file refused leaves the recording in
-// memory, which may not have been saved.
+// memory, which may not have been saved. The file is read in pieces that are decoded
+// straight into the new channels as they come.
 void TZelvoLog::LoadLogFrom(QIODevice& in, const QString& fileName) {
     const QString tooLarge = QString("Log file \"%1\" is too large to load.").arg(fileName);
     if (in.size() > kMaxLogFileBytes) return Show(tooLarge);
-    plat::LoadedBytes read;
+    constexpr qint64 kPiece = 64 * 1024;
+    bool failed = false;
+    QString error;
     live::LogDecodeResult r;
     try {
-        read = plat::ReadAtMost(in, kMaxLogFileBytes);
-        if (read.tooLarge) return Show(tooLarge);  // grew while being read
-        r = live::DecodeLog(reinterpret_cast<const uint8_t*>(read.bytes.constData()),
-                            static_cast<size_t>(read.bytes.size()));
+        std::vector<uint8_t> piece(static_cast<size_t>(kPiece));
+        live::LogDecoder decoder;
+        qint64 total = 0;
+        for (;;) {
+            const qint64 n = in.read(reinterpret_cast<char*>(piece.data()), kPiece);
+            if (n < 0) {
+                failed = true;
+                error = in.errorString();
+                break;
+            }
+            if (n == 0) break;
+            total += n;
+            if (total > kMaxLogFileBytes) return Show(tooLarge);  // grew while being read
+            if (!decoder.Feed(piece.data(), static_cast<size_t>(n))) break;
+        }
+        r = decoder.Finish();
     } catch (const std::bad_alloc&) {
         return Show(QString("Not enough memory to load \"%1\".").arg(fileName));
     }
-    read.bytes.clear();
-    const QString readError =
-        QString("Error reading file \"%1\". %2").arg(fileName, read.error);
+    const QString readError = QString("Error reading file \"%1\". %2").arg(fileName, error);
     using Status = live::LogDecodeResult::Status;
     if (r.status == Status::TooLarge) return Show(tooLarge);
     if (r.status == Status::TooShort) {
-        if (read.failed) return Show(readError);
+        if (failed) return Show(readError);
         return Show(QString("The file \"%1\" is too short to be a log file.").arg(fileName));
     }
     FLogTpsMin = r.tpsMin;
@@ -91,11 +104,11 @@ void TZelvoLog::LoadLogFrom(QIODevice& in, const QString& fileName) {
     int32_t n = 0;
     {
         std::lock_guard lock(FChannelLock);
-        FChannels = std::move(r.channels);
+        std::swap(FChannels, r.channels);  // the old samples are freed after the lock
         n = static_cast<int32_t>(FChannels.Size());
     }
     // A read error ends the load with the samples read before it in the channels.
-    if (read.failed) return Show(readError);
+    if (failed) return Show(readError);
     FViewBegin = 0;
     FViewEnd = n - 20;
     UpdateScaleLabel(n - 20);

@@ -158,8 +158,9 @@ void TZelvoLog::Stop() {
 }
 
 void TZelvoLog::ClearChannels() {
+    live::Channels old;  // freed after the lock
     std::lock_guard lock(FChannelLock);
-    FChannels.Clear();
+    std::swap(old, FChannels);
 }
 
 size_t TZelvoLog::SampleCount() const {

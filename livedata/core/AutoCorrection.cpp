@@ -18,10 +18,11 @@ ControllerOutcome ControllerStep(const Channels& ch, size_t g, const ControllerS
     const int32_t tps = ch[kTps][g];
     const int32_t rpm = ch[kRpm][g];
     AutoCorrStatus& r = out.status;
-    auto window = std::minmax_element(maf.begin() + static_cast<ptrdiff_t>(g - 20),
-                                      maf.begin() + static_cast<ptrdiff_t>(g + 1));
-    r.mafMin = *window.first;
-    r.mafMax = *window.second;
+    r.mafMin = r.mafMax = maf[g - 20];
+    for (size_t i = g - 19; i <= g; ++i) {
+        r.mafMin = std::min(r.mafMin, maf[i]);
+        r.mafMax = std::max(r.mafMax, maf[i]);
+    }
     out.send = true;
 
     if (s.autoCorrType == kAutoCorrTypeMafSmoothing) {

@@ -10,6 +10,7 @@
 // The two correction channels are not stored; a decoded log leaves them empty.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,5 +48,31 @@ struct LogDecodeResult {
 };
 
 LogDecodeResult DecodeLog(const uint8_t* data, size_t size, size_t maxSamples = kLogMaxSamples);
+
+// The same decoding for a file read in pieces: the records go straight into the channels as
+// they come, with no copy of the file.
+class LogDecoder {
+public:
+    explicit LogDecoder(size_t maxSamples = kLogMaxSamples) : max_(maxSamples) {}
+    // The next bytes of the file. False once it holds more than maxSamples records: the
+    // rest need not be read.
+    bool Feed(const uint8_t* data, size_t size);
+    // The outcome of the bytes fed so far (a TooLarge result holds no samples).
+    LogDecodeResult Finish();
+
+private:
+    void Records(const uint8_t* r, size_t n);
+
+    size_t max_;
+    bool headerDone_ = false;
+    bool tooLarge_ = false;
+    size_t skip_ = 0;  // header bytes of the older marked form still to pass
+    size_t recordSize_ = kLogRecordSize;
+    std::array<uint8_t, kLogHeaderSize> head_{};
+    size_t headLen_ = 0;
+    std::array<uint8_t, kLogRecordSize> part_{};  // a record split between two pieces
+    size_t partLen_ = 0;
+    LogDecodeResult res_;
+};
 
 }  // namespace live

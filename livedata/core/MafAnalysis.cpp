@@ -15,7 +15,7 @@ constexpr int kMinSpikes = 5;
 constexpr int64_t kMinRun = 60;
 constexpr int64_t kSettle = 30;  // samples after the run's start left out of the analysis
 
-int32_t Average(const std::vector<int32_t>& v, int64_t e) {
+int32_t Average(const Column& v, int64_t e) {
     int64_t n = static_cast<int64_t>(v.size());
     int64_t lo = std::max<int64_t>(e - 20, 0), hi = std::min<int64_t>(e + 19, n - 1);
     int64_t sum = 0;
