@@ -23,7 +23,10 @@ namespace {
 
 // Real time: a busy machine may be slow, never this slow.
 constexpr qint64 kWaitMs = 60000;
-// The engine model's time at the picture: the 3000 rpm part-throttle plateau.
+// The engine model's time (10 ms a frame) on the 3000 rpm part-throttle plateau: the
+// autocorrection is switched on well into it, the picture taken a second later, while the
+// correction runs (it switches itself off after a run).
+constexpr uint64_t kPlateauFrames = 2200;
 constexpr uint64_t kDashboardFrames = 2300;
 
 const char* const kPageButtons[] = {"BTTabSel_rect", "TabTabSel_rect", "LogTabSel_rect",
@@ -174,15 +177,18 @@ bool Session::Run(const QString& firmwarePath) {
                  [&] { return Toasted("Error"); }))
         return false;
     if (!ToPage(0) || !Shot("page0-connected")) return false;
-    if (!ToPage(1) || !Shot(form_, readme_, "table") || !Shot("page1-table")) return false;
+    if (!ToPage(1) || !Shot(form_, readme_, "table") || !Shot("page1-table-read")) return false;
 
-    // A drive with the autocorrection on.
+    // A drive, the autocorrection on at the plateau.
+    const auto stopped = [&] { return !form_.DashboardRunning(); };
     if (!ToPage(3) || !Tap("StartStop_rect") ||
         !WaitFor("dashboard start", [&] { return form_.DashboardRunning() && converter.Streaming(); }) ||
+        !WaitFor("drive to the plateau", [&] { return converter.FramesSent() >= kPlateauFrames; },
+                 stopped) ||
         !Tap("DashAutoRect") ||
-        !WaitFor("drive to the part-throttle plateau",
-                 [&] { return converter.FramesSent() >= kDashboardFrames; },
-                 [&] { return !form_.DashboardRunning(); }))
+        !WaitFor("autocorrection on", [&] { return Find("DashAutoEnabled_img")->isVisible(); }) ||
+        !WaitFor("drive on the plateau", [&] { return converter.FramesSent() >= kDashboardFrames; },
+                 stopped))
         return false;
     if (!Shot(form_, readme_, "dashboard") || !Shot("page3-dashboard-driving")) return false;
     if (!ToPage(2) || !Shot("page2-log-driving")) return false;
