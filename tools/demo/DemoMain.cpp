@@ -59,6 +59,14 @@ int DemoMain(int& argc, char** argv) {
             dialogs.emplace();
         }
         rig = std::make_unique<demo::Rig>();
+        // Before the form: a first start's report of the missing config.cfg waits for OK.
+        if (!screenshots) {
+            std::printf("converter-demo: paired devices \"%s\" (%s, a headset) and \"%s\" (%s, "
+                        "the simulated converter)\nconverter-demo: a firmware image to try: %s\n",
+                        demo::kHeadsetName, demo::kHeadsetAddress, demo::kConverterName,
+                        demo::kConverterAddress, qPrintable(firmware));
+            std::fflush(stdout);
+        }
         form = std::make_unique<TTabbedForm>(rig->Factory());
         File_frm = new TFile_frm(form.get());
         form->ConnectFileForm(File_frm);
@@ -66,11 +74,6 @@ int DemoMain(int& argc, char** argv) {
         if (screenshots) {
             result = demo::TakeScreenshots(*form, *rig, *dialogs, firmware, readmeDir, allDir);
         } else {
-            std::printf("converter-demo: paired devices \"%s\" (%s, a headset) and \"%s\" (%s, "
-                        "the simulated converter)\nconverter-demo: a firmware image to try: %s\n",
-                        demo::kHeadsetName, demo::kHeadsetAddress, demo::kConverterName,
-                        demo::kConverterAddress, qPrintable(firmware));
-            std::fflush(stdout);
             form->show();
             app->exec();
         }

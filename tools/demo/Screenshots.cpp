@@ -33,9 +33,10 @@ const char* const kPageButtons[] = {"BTTabSel_rect", "TabTabSel_rect", "LogTabSe
                                     "DashTabSel_rect", "MoreTabSel_rect"};
 const char* const kPageNames[] = {"page0-bluetooth", "page1-table", "page2-log",
                                   "page3-dashboard", "page4-more"};
-// The blinks that run while their panel is open, and the engine temperature's warning.
-const QSet<QString> kLoopingAnimations = {"TabMoreRect_ani", "LogSetupRect_ani",
-                                          "DashEngineTemp_ani"};
+// The blinks that run while their panel is open, the engine temperature's warning, and the
+// correction's fade, which each step of a running autocorrection starts again.
+const QSet<QString> kLiveAnimations = {"TabMoreRect_ani", "LogSetupRect_ani",
+                                       "DashEngineTemp_ani", "CorrTxt_ani"};
 
 class Session {
 public:
@@ -86,13 +87,13 @@ private:
         return true;
     }
 
-    // The animations have ended (all but the blinks that run while a panel is open) and
-    // every event they left has been handled.
+    // The animations have ended (all but the live ones) and every event they left has
+    // been handled.
     bool Settle() {
         const QList<FormAnimation*> animations = form_.findChildren<FormAnimation*>();
         const bool ok = WaitFor("end of the animations", [&] {
             for (FormAnimation* a : animations)
-                if (a->Running() && !kLoopingAnimations.contains(a->objectName())) return false;
+                if (a->Running() && !kLiveAnimations.contains(a->objectName())) return false;
             return true;
         });
         QApplication::processEvents();
