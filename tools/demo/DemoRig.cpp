@@ -23,6 +23,9 @@ Rig::Rig() {
     converter_.SetIdealCurve(IdealCurve());
     converter_.SetO2SensorType(0);  // the program's first O2 sensor type
     converter_.SetSeed(7);
+    // After an update the converter takes commands again 2 s after the last firmware byte
+    // (its restart), not 10 s: the gap between two blocks is the program's 0.5 s purge.
+    converter_.SetFirmwareIdleMs(2000);
     converter_.Start();
     // The list in the order the system gives it: the search passes over the headset.
     bt::sim::SimDeviceSetup headset;

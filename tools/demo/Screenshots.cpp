@@ -218,6 +218,17 @@ bool Session::Run(const QString& firmwarePath) {
     }
     std::printf("firmware: %zu blocks taken by the simulator\n", converter.FirmwareBlocks().size());
     dialogs_.Clear();
+    // Once the converter has restarted, the dashboard runs again.
+    if (!WaitFor("converter restart after the update", [&] { return !converter.InFirmwareMode(); }) ||
+        !ToPage(3) || !Settle() || !Tap("StartStop_rect") ||
+        !WaitFor("dashboard start after the update",
+                 [&] { return form_.DashboardRunning() && converter.Streaming(); }) ||
+        !WaitFor("frames after the update",
+                 [&] { return converter.StreamFrames() >= 100; }, stopped) ||
+        !Tap("StartStop_rect") ||
+        !WaitFor("dashboard stop", [&] { return !form_.DashboardRunning() && !converter.Streaming(); }))
+        return false;
+    std::printf("after the update: the dashboard ran again\n");
 
     prefix_ = "ru-";
     return SwitchLanguage("Ru") && Pages() && Panels();
