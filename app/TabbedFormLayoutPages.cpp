@@ -124,8 +124,10 @@ QWidget* TTabbedForm::BuildLogPage() {
     ZoomMoveLog_sbtn = Tool(ChartLog, "ZoomMoveLog_sbtn", QString::fromUtf8("←/→"));
     ZoomMoveLog_sbtn->setFixedSize(56, kTouch);
     ChartLog->AnchorTopRight(ZoomMoveLog_sbtn);
-    v->addWidget(ChartLog, 3);
-    v->addWidget(ChartO2, 2);
+    // Equal heights: a shorter O2 chart has no room for its value labels once a recording
+    // narrows its range (they are drawn as "...").
+    v->addWidget(ChartLog, 1);
+    v->addWidget(ChartO2, 1);
 
     Rectangle9 = Bar(page, "Rectangle9", 0xFF000000);
     auto* bottom = new QHBoxLayout(Rectangle9);
