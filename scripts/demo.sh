@@ -4,4 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-exec ./build/tools/demo/converter-demo "$@"
+# Its own folder for config.cfg and the files saved: the demo's settings and its simulated
+# converter's address never replace the program's.
+mkdir -p build/demo-data
+cd build/demo-data
+exec ../tools/demo/converter-demo "$@"
