@@ -88,7 +88,14 @@ void TTabbedForm::UpdateFirmware(const QString& path) {
         // Held to the end of the update; empty only when the program is closing.
         TRXTX::TLinkHold hold = FRxTx->TakeLink();
         if (!hold) return;
-        outcome = SendFirmware(image);
+        try {
+            outcome = SendFirmware(image);
+        } catch (const std::exception&) {
+            // The window was closed under the update: its cancel is no error to show
+            // once the window has gone.
+            if (plat::Clock::ShuttingDown()) return;
+            throw;
+        }
     }
     // Let go before the box, whose event loop may run the user's next command.
     exchange.Release();

@@ -2,6 +2,7 @@
 // here: the update's receive time-out is the converter's real answer time, and a sped-up
 // clock would turn it into a few milliseconds.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -269,6 +270,27 @@ TEST_F(FirmwareUpdate, ARunningDashboardIsStoppedFirst) {
     ASSERT_NE(fiud, names.end());
     ASSERT_GE(fiud - names.begin(), 1);
     EXPECT_EQ(*(fiud - 1), "fius");
+}
+
+// The window closed while a block is out: the close cancels the link under the update,
+// and nothing is reported about it afterwards.
+TEST_F(FirmwareUpdate, ClosingTheWindowDuringTheUpdateShowsNothing) {
+    ASSERT_TRUE(Connect());
+    QTimer closer;  // runs in the progress toast's event processing, as a click would
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (converter.FirmwareBlocks().empty()) return;
+        closer.stop();
+        form->close();
+    });
+    closer.start();
+    EXPECT_NO_THROW(form->UpdateFirmware(Write("fw.enc", EncText(ThreeBlocks()))));
+    closer.stop();
+    EXPECT_TRUE(plat::Clock::ShuttingDown()) << "the close came during the update";
+    EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo(QStringLiteral("config.cfg")).isFile());
+    form.reset();
+    plat::Clock::ResetShutdown();
 }
 
 }  // namespace
