@@ -286,14 +286,7 @@ public:
 
 // ---- helpers ---------------------------------------------------------------------------
 
-bool PumpUntil(const std::function<bool()>& pred, int64_t realMs) {
-    const int64_t end = MonoNs() + realMs * 1000000;
-    while (!pred()) {
-        if (MonoNs() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using plat::PumpUntil;
 
 // The application's event loop for realMs real milliseconds.
 void RunFor(int64_t realMs) {

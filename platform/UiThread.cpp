@@ -1,6 +1,7 @@
 #include "platform/UiThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -107,6 +108,17 @@ bool WaitServingHandOvers(const std::function<bool()>& done, int64_t realMs) {
         if (ui) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int64_t realMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= realMs) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 }  // namespace plat

@@ -36,4 +36,9 @@ bool WaitForWorkers(int64_t realMs);
 // (queued calls to the application object), no timer or input. Returns done()'s last value.
 bool WaitServingHandOvers(const std::function<bool()>& done, int64_t realMs);
 
+// Runs the UI thread's whole event loop (hand-overs, timers, input) until done() is true
+// or realMs real milliseconds have passed; returns done()'s last value. For drivers of the
+// window from outside (tests, the demo's picture session, benchmarks).
+bool PumpUntil(const std::function<bool()>& done, int64_t realMs);
+
 }  // namespace plat

@@ -6,17 +6,12 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "platform/UiThread.h"
+
 namespace testutil {
 
 bool PumpUntil(const std::function<bool()>& pred, int64_t realMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() >= realMs) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return plat::PumpUntil(pred, realMs);
 }
 
 void Pump(int64_t realMs) {

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include "app/core/ProgramState.h"
 #include "app/widgets/FormAnimation.h"
 #include "platform/Dialogs.h"
+#include "platform/UiThread.h"
 #include "tools/demo/DemoRig.h"
 
 namespace demo {
@@ -73,18 +73,11 @@ private:
 
     bool WaitFor(const char* what, const std::function<bool()>& done,
                  const std::function<bool()>& failed = {}) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if ((failed && failed()) || t.elapsed() > kWaitMs) {
-                std::fprintf(stderr, "converter-demo: no %s (toasts: %s; dialogs: %s)\n", what,
-                             qPrintable(toasts_.join(" | ")),
-                             qPrintable(dialogs_.Texts().join(" | ")));
-                return false;
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        plat::PumpUntil([&] { return done() || (failed && failed()); }, kWaitMs);
+        if (done()) return true;
+        std::fprintf(stderr, "converter-demo: no %s (toasts: %s; dialogs: %s)\n", what,
+                     qPrintable(toasts_.join(" | ")), qPrintable(dialogs_.Texts().join(" | ")));
+        return false;
     }
 
     // The animations have ended (all but the live ones) and every event they left has

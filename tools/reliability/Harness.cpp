@@ -13,17 +13,6 @@
 
 namespace rel {
 
-bool PumpUntil(const std::function<bool()>& pred, int64_t realMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() >= realMs) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 int64_t RealMs() {
     static QElapsedTimer since = [] {
         QElapsedTimer t;

@@ -19,6 +19,7 @@
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "livedata/TabGrid.h"
 #include "platform/Dialogs.h"
+#include "platform/UiThread.h"
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tools/converter-sim/ConverterSim.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
@@ -42,7 +43,9 @@ namespace rel {
 inline const std::string kConverterAddress = "00:1A:7D:DA:71:13";
 
 // Runs the event loop until pred() holds or realMs real milliseconds pass.
-bool PumpUntil(const std::function<bool()>& pred, int64_t realMs = 60000);
+inline bool PumpUntil(const std::function<bool()>& pred, int64_t realMs = 60000) {
+    return plat::PumpUntil(pred, realMs);
+}
 
 // Real milliseconds since the process started (for the figures only).
 int64_t RealMs();
