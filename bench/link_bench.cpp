@@ -7,11 +7,7 @@
 //   time the exchange allows on the simulator's line (see WriteBoundMs).
 // Runs offscreen unless a platform is set. Usage: link_bench [reader-seconds]
 #include <QApplication>
-#include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
-#include <QSpinBox>
-#include <QWidget>
 #include <pthread.h>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/TableRig.h"
 #include "link/Broadcaster.h"
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 #include "link/Protocol.h"
@@ -131,22 +128,9 @@ int main(int argc, char** argv) {
     std::printf("reader-cpu-percent-100hz: %.3f %%\n", 100.0 * cpuMs / wallMs);
 
     // --- a table write ---
-    QWidget host;
-    plat::Chart tableChart, dashChart;
-    std::vector<QSpinBox*> boxes;
-    for (int i = 0; i < 7; ++i) {
-        boxes.push_back(new QSpinBox(&host));
-        boxes.back()->setRange(-1000, 1000);
-    }
-    auto* tps = new QDoubleSpinBox(&host);
-    tps->setRange(-12.8, 12.7);
-    QCheckBox isw(&host), wot(&host);
     QStringList messages;
-    Table table;
-    table.Setup(&tableChart, true, true, &isw, &wot, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF,
-                boxes[0], tps, boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6],
-                [](const QString&) {}, [&](const QString& text) { messages << text; });
-    table.SetupDashChart(&dashChart);
+    TableRig rig([&](const QString& text) { messages << text; });
+    Table& table = rig.table;
     table.SetRxTx(&rxtx);
     for (int i = 0; i < 256; ++i) table.FTabImage[i] = 255 - i;
 

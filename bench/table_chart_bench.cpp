@@ -3,16 +3,14 @@
 // The figure lines: tablechart-median-ms (a redraw after a one-cell edit), dashchart-median-ms
 // and dashchart-max-ms (1,000 live samples whose output rises and drops).
 #include <QApplication>
-#include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
-#include <QSpinBox>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "bench/TableRig.h"
 #include "platform/UiThread.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
@@ -49,25 +47,14 @@ int main(int argc, char** argv) {
     plat::InitUiThread();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
-    QWidget host;
-    plat::Chart tableChart, dashChart;
+    TableRig rig;
+    Table& table = rig.table;
+    plat::Chart& tableChart = rig.tableChart;
+    plat::Chart& dashChart = rig.dashChart;
     tableChart.resize(1000, 700);
     dashChart.resize(1000, 700);
     tableChart.show();
     dashChart.show();
-    std::vector<QSpinBox*> boxes;
-    for (int i = 0; i < 7; ++i) {
-        boxes.push_back(new QSpinBox(&host));
-        boxes.back()->setRange(-1000, 1000);
-    }
-    auto* tps = new QDoubleSpinBox(&host);
-    tps->setRange(-12.8, 12.7);
-    QCheckBox isw(&host), wot(&host);
-    Table table;
-    table.Setup(&tableChart, true, true, &isw, &wot, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF,
-                boxes[0], tps, boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6],
-                [](const QString&) {}, [](const QString&) {});
-    table.SetupDashChart(&dashChart);
     for (int i = 0; i < 256; ++i) {
         table.FTabImage[i] = i;
         table.FTrained[i] = i % 3 ? i : 0;
