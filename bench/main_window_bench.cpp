@@ -46,6 +46,7 @@
 
 #include "app/Application.h"
 #include "app/FileForm.h"
+#include "app/FormTestAccess.h"
 #include "app/TabbedForm.h"
 #include "link/Broadcaster.h"
 #include "link/RXTX.h"
@@ -60,15 +61,6 @@
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tools/converter-sim/ConverterSim.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
-
-// The form's private parts the benchmark reads (the form befriends this name).
-struct FormTestAccess {
-    static TRXTX* RxTx(TTabbedForm& f) { return f.FRxTx; }
-    static TBTMethod* Link(TTabbedForm& f) { return f.FBTMethod; }
-    static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
-    static Table* TableOf(TTabbedForm& f) { return f.FTable; }
-    static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
-};
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/FileForm.h"
+#include "app/FormTestAccess.h"
 #include "app/TabbedForm.h"
 #include "app/core/ProgramState.h"
 #include "link/RXTX.h"
@@ -25,30 +26,6 @@
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tests/common/QtTestUtil.h"
 #include "tools/converter-sim/ConverterSim.h"
-
-// The form's private state, for the tests.
-struct FormTestAccess {
-    static TRXTX* RxTx(TTabbedForm& f) { return f.FRxTx; }
-    static QString SoundDir(TTabbedForm& f) { return f.FSoundDir; }
-    static TTabGrid* Grid(TTabbedForm& f) { return f.FTabGrid; }
-    static uint8_t Language(TTabbedForm& f) { return f.FLanguage; }
-    static TBTMethod* Link(TTabbedForm& f) { return f.FBTMethod; }
-    static QString DataDir(TTabbedForm& f) { return f.FDataDir; }
-    static void SetDataDir(TTabbedForm& f, const QString& dir) { f.FDataDir = dir; }
-    static uint8_t TpsMinPoint(TTabbedForm& f) { return f.FTpsMinPoint; }
-    static uint8_t TpsMaxPoint(TTabbedForm& f) { return f.FTpsMaxPoint; }
-    static uint8_t KickDownPoint(TTabbedForm& f) { return f.FKickDownPoint; }
-    static uint8_t& TpsN(TTabbedForm& f) { return f.FTpsN; }
-    static int32_t BtCountdown(TTabbedForm& f) { return f.FBtCountdown; }
-    static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
-    static Table* TableOf(TTabbedForm& f) { return f.FTable; }
-    static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
-    // Language and program state: the fields a state file sets.
-    static uint8_t& LanguageField(TTabbedForm& f) { return f.FLanguage; }
-    static uint8_t& TpsMinPointField(TTabbedForm& f) { return f.FTpsMinPoint; }
-    static uint8_t& TpsMaxPointField(TTabbedForm& f) { return f.FTpsMaxPoint; }
-    static uint8_t& KickDownPointField(TTabbedForm& f) { return f.FKickDownPoint; }
-};
 
 namespace formtest {
 

@@ -111,9 +111,9 @@ bool Apply(Harness& h, const CycleSettings& s, Checks& c) {
     f.O2Ref_numbox->setValue(s.o2Ref);
     f.FillO2RefGrid_btn->click();  // the whole grid to the reference
     FormTestAccess::Grid(f)->SetCellText(s.gridRow, s.gridCol, s.gridText);
-    FormTestAccess::TpsMinPoint(f) = s.tpsMin;
-    FormTestAccess::TpsMaxPoint(f) = s.tpsMax;
-    FormTestAccess::KickDownPoint(f) = s.kickDown;
+    FormTestAccess::TpsMinPointField(f) = s.tpsMin;
+    FormTestAccess::TpsMaxPointField(f) = s.tpsMax;
+    FormTestAccess::KickDownPointField(f) = s.kickDown;
     if (s.connects) {
         // The user's search: the watchdog sees the connection, reads the table and opens
         // the dashboard.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/FileForm.h"
+#include "app/FormTestAccess.h"
 #include "app/TabbedForm.h"
 #include "link/RXTX.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
@@ -23,20 +24,6 @@
 #include "table/Table_IAT_ECT_CORR.h"
 #include "tools/converter-sim/ConverterSim.h"
 #include "tools/converter-sim/bluetooth/SimBluetooth.h"
-
-// The form's private state the runs read and set (the form's friend).
-struct FormTestAccess {
-    static TRXTX* RxTx(TTabbedForm& f) { return f.FRxTx; }
-    static TTabGrid* Grid(TTabbedForm& f) { return f.FTabGrid; }
-    static TBTMethod* Link(TTabbedForm& f) { return f.FBTMethod; }
-    static Table* TableOf(TTabbedForm& f) { return f.FTable; }
-    static TZelvoLog* Log(TTabbedForm& f) { return f.FLog; }
-    static TZelvoBroadcaster* Broadcaster(TTabbedForm& f) { return f.FBroadcaster; }
-    static uint8_t& Language(TTabbedForm& f) { return f.FLanguage; }
-    static uint8_t& TpsMinPoint(TTabbedForm& f) { return f.FTpsMinPoint; }
-    static uint8_t& TpsMaxPoint(TTabbedForm& f) { return f.FTpsMaxPoint; }
-    static uint8_t& KickDownPoint(TTabbedForm& f) { return f.FKickDownPoint; }
-};
 
 namespace rel {
 
