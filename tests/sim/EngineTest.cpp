@@ -26,6 +26,44 @@ TEST(EngineModelTest, DriveCycleMovesBetweenItsPoints) {
     EXPECT_LE(hi->maf - lo->maf, 2);
 }
 
+// The switch cells of the default table: idle 20..40, WOT 200..230, neither inverted.
+TEST(EngineModelTest, SwitchesCloseWithinTheirThresholdsAndInvertTurnsThemRound) {
+    struct Case {
+        const char* what;
+        int tps;
+        uint8_t idleInvert, wotInvert;
+        uint8_t bits;
+    };
+    const Case cases[] = {
+        {"below the idle window", 19, 0, 0, 0},
+        {"idle lower threshold", 20, 0, 0, 1},
+        {"closed throttle", 26, 0, 0, 1},
+        {"idle upper threshold", 40, 0, 0, 1},
+        {"just open", 41, 0, 0, 0},
+        {"part throttle", 128, 0, 0, 0},
+        {"WOT lower threshold", 200, 0, 0, 2},
+        {"full throttle", 230, 0, 0, 2},
+        {"beyond the WOT window", 231, 0, 0, 0},
+        {"closed throttle, idle inverted", 26, 128, 0, 0},
+        {"part throttle, idle inverted", 128, 128, 0, 1},
+        {"part throttle, both inverted", 128, 128, 128, 3},
+        {"full throttle, WOT inverted", 230, 0, 128, 0},
+        {"any non-zero invert cell counts", 128, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        sim::Table t = sim::DefaultTable();
+        t[266] = c.idleInvert;
+        t[269] = c.wotInvert;
+        EXPECT_EQ(sim::EngineModel::SwitchBits(c.tps, t), c.bits) << c.what;
+    }
+    // Thresholds the user captured elsewhere move the windows.
+    sim::Table t = sim::DefaultTable();
+    t[264] = 60;
+    t[265] = 70;
+    EXPECT_EQ(sim::EngineModel::SwitchBits(26, t), 0);
+    EXPECT_EQ(sim::EngineModel::SwitchBits(65, t), 1);
+}
+
 TEST(EngineModelTest, OutputAboveTheIdealCurveIsRich) {
     sim::EngineModel m;
     EXPECT_DOUBLE_EQ(m.MixtureAfr(100, 100), sim::kStoichAfr);

@@ -91,6 +91,57 @@ TEST_F(SimTest, FrameIndexStartsAgainWithEachStream) {
     EXPECT_LT(sim.StreamFrames(), sim.FramesSent());
 }
 
+// The idle and WOT switches ride in the IAT code's two lowest bits (the converter's IAT
+// curve goes by the upper six): they follow the throttle through the table's thresholds,
+// and an uploaded table moves them.
+TEST_F(SimTest, IatCodeCarriesTheSwitchesThatFollowTheThrottle) {
+    sim.SetFrameRate(0);
+    sim.SetLinkTiming(0, 0);
+    // Closed throttle, part throttle, full throttle, each held for a second.
+    sim.SetDriveCycle({{0, 800, 0}, {1000, 800, 0}, {1100, 3000, 50}, {2100, 3000, 50},
+                       {2200, 5500, 100}, {3200, 5500, 100}});
+    struct Phase {
+        const char* what;
+        int lowTps, highTps;  // the throttle codes of the phase
+    };
+    const Phase phases[] = {{"closed throttle", 0, 40}, {"part throttle", 100, 160},
+                            {"full throttle", 220, 255}};
+    auto bitsByPhase = [&](std::vector<std::set<int>>& seen) {
+        seen.assign(3, {});
+        for (const auto& f : Frames(Receive(320 * proto::kFrameSize))) {
+            if ((f[proto::kSelector] & 3) != proto::kIat) continue;
+            const int iat = f[proto::kSlowValue];
+            EXPECT_GE(iat & ~3, 112) << "the temperature itself stays";
+            EXPECT_LE(iat & ~3, 128) << "the temperature itself stays";
+            for (size_t p = 0; p < 3; ++p)
+                if (f[proto::kTps] >= phases[p].lowTps && f[proto::kTps] <= phases[p].highTps)
+                    seen[p].insert(iat & 3);
+        }
+    };
+
+    std::vector<std::set<int>> seen;
+    Send(proto::kStopStream);
+    bitsByPhase(seen);
+    const std::set<int> defaults[] = {{1}, {0}, {2}};  // idle; neither; WOT
+    for (size_t p = 0; p < 3; ++p) EXPECT_EQ(seen[p], defaults[p]) << phases[p].what;
+
+    // The program uploads a table with the idle switch inverted and the WOT window moved
+    // down to part throttle.
+    Send(proto::kStop);
+    Drain();
+    sim::Table t = sim::DefaultTable();
+    t[266] = 128;
+    t[267] = 100;
+    t[268] = 160;
+    Send(proto::kToRam);
+    Send(std::vector<uint8_t>(t.begin(), t.end()));
+    ASSERT_TRUE(sim.WaitFor([&] { return sim.WorkingTable() == t; }));
+    Send(proto::kStopStream);
+    bitsByPhase(seen);
+    const std::set<int> uploaded[] = {{0}, {3}, {1}};
+    for (size_t p = 0; p < 3; ++p) EXPECT_EQ(seen[p], uploaded[p]) << phases[p].what;
+}
+
 TEST_F(SimTest, FrameSourceReplacesTheModel) {
     sim.SetFrameSource([](uint64_t i) {
         return sim::FrameData{static_cast<uint8_t>(i), 2, 9, 100, 50, 0x12, 0x34, 77, 0xE2};

@@ -29,7 +29,10 @@
 // - "fiuv": answers the version byte.
 // - "fiul": starts the stream: 10-byte frames with a correct CRC-8, the selector cycling
 //   IAT, ECT, IAT correction, ECT correction. The engine model advances 10 ms per frame
-//   whatever the frame rate. The frame index counts from 0 at each "fiul".
+//   whatever the frame rate. The frame index counts from 0 at each "fiul". The IAT code's
+//   bits 0 and 1 are the idle and WOT switches: closed while the throttle code lies within
+//   the working table's thresholds (cells 264/265 and 267/268), the other way round when
+//   the invert cell (266, 269) is not 0.
 // - "fiur": answers the 392 working-table bytes.
 // - "fiuw": takes 392 bytes, echoing each; then sends the EEPROM progress bytes and
 //   stores the table (stored and working). It is recorded when it begins, its data

@@ -75,7 +75,10 @@ FrameData ConverterSim::Impl::ModelFrame() {
     selector = static_cast<uint8_t>((selector + 1) & 3);
     uint8_t slow = 0;
     switch (sel) {
-    case proto::kIat: slow = static_cast<uint8_t>(s.iat); break;
+    // The IAT curve goes by the code's upper six bits; the two lowest carry the switches.
+    case proto::kIat:
+        slow = static_cast<uint8_t>((s.iat & ~3) | EngineModel::SwitchBits(s.tps, working));
+        break;
     case proto::kEct: slow = static_cast<uint8_t>(s.ect); break;
     case proto::kIatCorrection: slow = static_cast<uint8_t>(iatCorr); break;
     default: slow = static_cast<uint8_t>(ectCorr); break;

@@ -81,6 +81,17 @@ EngineSample EngineModel::Step() {
     return s;
 }
 
+// A switch is closed while the throttle code lies between its lower and upper threshold,
+// both included; a non-zero invert cell turns that round (open inside, closed outside).
+// Cells 264..266 are the idle switch's (lower, upper, invert), 267..269 the WOT switch's.
+uint8_t EngineModel::SwitchBits(int tps, const Table& table) {
+    auto closed = [&](size_t first) {
+        const bool inside = tps >= table[first] && tps <= table[first + 1];
+        return inside != (table[first + 2] != 0);
+    };
+    return static_cast<uint8_t>((closed(264) ? 1 : 0) | (closed(267) ? 2 : 0));
+}
+
 double EngineModel::MixtureAfr(int output, int maf) const {
     double ideal = ideal_[static_cast<size_t>(std::clamp(maf, 0, 255))];
     // More output than ideal makes the engine computer inject more fuel: rich.

@@ -49,6 +49,9 @@ public:
 
     // The air-fuel ratio that an output gives at an airflow code (no noise, no delay).
     double MixtureAfr(int output, int maf) const;
+    // The idle and WOT switches at a throttle code, by the table's switch cells: bit 0
+    // idle, bit 1 WOT, as the converter puts them into the low bits of the IAT code.
+    static uint8_t SwitchBits(int tps, const Table& table);
     int64_t TimeMs() const { return timeMs_; }
 
 private:
