@@ -262,6 +262,10 @@ void TTabbedForm::Calibrate_btnClick(QPushButton* sender) {
             ShowToastHold(Calibrate_btn->text() + QStringLiteral("..."));
             plat::Clock::SleepMs(kCalibrationMs);
         }
+        // The window was closed under the calibration (its toast ran the close): the
+        // dashboard is not started over the cancelled link, and nothing is shown once the
+        // window has gone.
+        if (plat::Clock::ShuttingDown()) return;
         StartStop_rectClick();
         ShowToast(QStringLiteral("OK"));
         return;

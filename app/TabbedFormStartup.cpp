@@ -1,5 +1,7 @@
 // The form's create, show and close handlers: the object graph and its first state.
 
+#include <exception>
+
 #include "app/TabbedForm.h"
 #include "app/Application.h"
 #include "app/widgets/Opacity.h"
@@ -89,9 +91,13 @@ void TTabbedForm::FormClose() {
         TimerBT->stop();
         if (DashboardRunning()) StartStop_rectClick();
         FBTMethod->CancelTasks();
-    } catch (const plat::Exception& e) {
+    } catch (const std::exception& e) {
+        // Any failure here (the framework's, or one such as bad_alloc) is reported, and
+        // the close goes on: the state is saved in every case.
         plat::Dialogs::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:") +
-                                   QString::fromStdString(e.Message()));
+                                   QString::fromUtf8(e.what()));
+    } catch (...) {
+        plat::Dialogs::ShowMessage(QStringLiteral("MainForm_ErrorClosBT:"));
     }
     plat::Clock::BeginShutdown();
     plat::Registry::StopAll();
