@@ -1,6 +1,6 @@
 // Closing the program at a given moment of an operation: a Bluetooth search, a table read,
-// a table write, a firmware update, a live stream. The close must end within its bounded
-// waits, leave no worker behind and save config.cfg.
+// a table write, a firmware update, a live stream, a TPS calibration. The close must end
+// within its bounded waits, leave no worker behind and save config.cfg.
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/CommonTexts.h"
 #include "platform/Thread.h"
+#include "platform/UiThread.h"
 #include "tools/reliability/Harness.h"
 #include "tools/reliability/Runs.h"
 
@@ -33,7 +34,7 @@ QByteArray FirmwareText(int blocks) {
 
 QStringList CloseOperations() {
     return {QStringLiteral("search"), QStringLiteral("read"), QStringLiteral("write"),
-            QStringLiteral("firmware"), QStringLiteral("stream")};
+            QStringLiteral("firmware"), QStringLiteral("stream"), QStringLiteral("calibrate")};
 }
 
 int CloseWindowMs(const QString& op) {
@@ -41,6 +42,7 @@ int CloseWindowMs(const QString& op) {
     if (op == QLatin1String("firmware")) return 3000;
     if (op == QLatin1String("stream")) return 1000;
     if (op == QLatin1String("read")) return 600;  // over the slowed link
+    if (op == QLatin1String("calibrate")) return 600;  // its 2.2 s waits, at five times the speed
     return 800;
 }
 
@@ -51,8 +53,9 @@ int RunClose(const QString& op, int delayMs) {
     // the receive time-out) and for the search, which at top speed is over before most
     // closes come.
     HarnessOptions options;
+    // The calibration's fixed waits too, so that a close comes in each of them.
     options.speed = op == QLatin1String("firmware") || op == QLatin1String("read") ||
-                            op == QLatin1String("search")
+                            op == QLatin1String("search") || op == QLatin1String("calibrate")
                         ? 5
                         : 50;
     Harness h(options);
@@ -66,6 +69,8 @@ int RunClose(const QString& op, int delayMs) {
     int64_t closeMs = -1;
     QString during;
     bool running = false;  // the operation was still under way at the close
+    bool inStep = false;   // the close ran inside a worker's hand-over (a transfer's toast)
+    size_t shownAtClose = 0;  // boxes shown until the close had returned
     QTimer::singleShot(delayMs, &f, [&] {
         const TExchange holder = h.RxTx().ExclusiveHolder();
         const int workers = plat::Registry::LiveCount();
@@ -74,11 +79,14 @@ int RunClose(const QString& op, int delayMs) {
         if (op == QLatin1String("write")) running = holder == TExchange::TableWrite;
         if (op == QLatin1String("firmware")) running = holder == TExchange::FirmwareUpdate;
         if (op == QLatin1String("stream")) running = f.DashboardRunning();
+        if (op == QLatin1String("calibrate")) running = holder == TExchange::TpsCalibration;
         during = QStringLiteral("holder %1, workers %2, dashboard %3")
                      .arg(static_cast<int>(holder))
                      .arg(workers)
                      .arg(f.DashboardRunning() ? 1 : 0);
+        inStep = plat::InHandOverStep();
         closeMs = h.Close();
+        shownAtClose = h.dialogs.Entries().size();
     });
     if (op == QLatin1String("search")) {
         h.StartSearch();
@@ -98,6 +106,10 @@ int RunClose(const QString& op, int delayMs) {
         QTimer::singleShot(0, &f, [&f] { f.UpdateFirmware(QStringLiteral("fw.enc")); });
     } else if (op == QLatin1String("stream")) {
         f.StartStop_rectClick();
+    } else if (op == QLatin1String("calibrate")) {
+        // Inside an event, as after a tap: the close comes from its toasts' event
+        // processing, or after it.
+        QTimer::singleShot(0, &f, [&f] { f.Calibrate_btnClick(f.Calibrate_btn); });
     } else {
         c.Check(false, QStringLiteral("unknown operation ") + op);
         return 1;
@@ -108,17 +120,35 @@ int RunClose(const QString& op, int delayMs) {
     std::printf("close-ms: %lld\n", static_cast<long long>(closeMs));
     std::printf("closed-during: %s\n", during.toUtf8().constData());
     std::printf("operation-running: %s\n", running ? "yes" : "no");
+    std::printf("closed-inside-hand-over: %s\n", inStep ? "yes" : "no");
     c.Check(closeMs <= TTabbedForm::kShutdownWaitMs + 2000,
             QStringLiteral("the close took %1 ms").arg(closeMs));
     QString why;
     c.Check(StateFileComplete(kStateFile, &why),
             QStringLiteral("config.cfg after the close: ") + why);
-    c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
+    // A close inside a worker's hand-over cannot wait for that worker, which waits for
+    // the step the close runs in: the worker ends once the step has returned, and the
+    // program main waits for it as long as the close would have. Any other close has
+    // waited for every worker itself.
+    if (inStep)
+        c.Check(plat::Registry::WaitAll(TTabbedForm::kShutdownWaitMs),
+                QStringLiteral("a worker outlived its bound after the close inside its step"));
+    else
+        c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the close"));
     std::printf("journal: %s\n", h.Journal().simplified().left(300).toUtf8().constData());
     // Whatever the interrupted operation reports is the user's; a close is no crash.
     for (const plat::DialogRecorder::Entry& e : h.dialogs.Entries())
         if (e.kind == plat::DialogRecorder::Kind::Exception)
             std::printf("note: exception box: %s\n", e.text.toUtf8().constData());
+    // The calibration's own steps after a close inside it show nothing once the window
+    // has gone.
+    QStringList after;
+    for (size_t i = shownAtClose; i < h.dialogs.Entries().size(); ++i)
+        after << h.dialogs.Entries()[i].text;
+    if (!after.isEmpty())
+        std::printf("note: shown after the close: %s\n", after.join('|').toUtf8().constData());
+    if (op == QLatin1String("calibrate"))
+        c.Check(after.isEmpty(), QStringLiteral("shown after the close: ") + after.join('|'));
     h.Destroy();
     c.Check(plat::Registry::LiveCount() == 0, QStringLiteral("a worker outlived the graph"));
     return c.Failures() ? 1 : 0;
