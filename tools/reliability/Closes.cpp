@@ -42,7 +42,9 @@ int CloseWindowMs(const QString& op) {
     if (op == QLatin1String("firmware")) return 3000;
     if (op == QLatin1String("stream")) return 1000;
     if (op == QLatin1String("read")) return 600;  // over the slowed link
-    if (op == QLatin1String("calibrate")) return 600;  // its 2.2 s waits, at five times the speed
+    // At five times the speed the first pause lasts 40 ms: most closes come in it, the
+    // rest in the toast after the dashboard has started.
+    if (op == QLatin1String("calibrate")) return 60;
     return 800;
 }
 
