@@ -214,20 +214,22 @@ int Driver(int cycles, int closesPerOperation, uint32_t seed, int jobs) {
         Tally all;
         for (const QString& op : rel::CloseOperations()) {
             Tally t;
-            int running = 0;
+            int running = 0, inStep = 0;
             for (const ChildResult& r : results) {
                 if (!r.name.startsWith(QStringLiteral("close-") + op + ' ')) continue;
                 t.Add(r);
                 running +=
                     Line(r.output, QStringLiteral("operation-running: ")) == QLatin1String("yes");
+                inStep += Line(r.output, QStringLiteral("closed-inside-hand-over: ")) ==
+                          QLatin1String("yes");
                 all.Add(r);
                 if (r.kind != ChildResult::Passed) PrintFailure(r);
             }
             const std::string label = "close-during-" + op.toStdString();
             std::printf(
                 "%s: %d passed %d failed (%d crashed, %d hung), %d while it ran, "
-                "longest close %lld ms\n",
-                label.c_str(), t.passed, t.Bad(), t.crashed, t.hung, running,
+                "%d inside a worker's hand-over, longest close %lld ms\n",
+                label.c_str(), t.passed, t.Bad(), t.crashed, t.hung, running, inStep,
                 static_cast<long long>(t.longestCloseMs));
         }
         all.Print("close-at-random");
