@@ -71,22 +71,24 @@ void ExpectReadable(QWidget* window, const std::vector<TextArea>& texts) {
     const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
     for (const TextArea& t : texts)
-        EXPECT_GE(TextContrast(picture, t.area), 4.5) << window->metaObject()->className()
-                                                      << ": " << t.what;
+        EXPECT_GE(TextContrast(picture, t.area), 4.5)
+            << window->metaObject()->className() << ": " << t.what;
 }
 
 class ReadableWindows : public FormTest {
 protected:
     // A box as the dialogs layer shows it, shown over the active window.
-    std::unique_ptr<QMessageBox> Box(Kind kind, const QString& text,
-                                     plat::Dialogs::Buttons buttons = plat::Dialogs::Buttons::YesNo) {
+    std::unique_ptr<QMessageBox> Box(
+        Kind kind, const QString& text,
+        plat::Dialogs::Buttons buttons = plat::Dialogs::Buttons::YesNo) {
         auto box = plat::Dialogs::MakeBox(kind, text, buttons);
         box->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get(), 60000));
         return box;
     }
 
-    void ExpectBoxReadable(QMessageBox* box, std::initializer_list<QMessageBox::StandardButton> buttons) {
+    void ExpectBoxReadable(QMessageBox* box,
+                           std::initializer_list<QMessageBox::StandardButton> buttons) {
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         std::vector<TextArea> texts{{"text", AreaOf(box, label)}};

@@ -78,7 +78,6 @@ TEST(Dialogs, AConfirmationShowsTheButtonsTheCallerNames) {
             shown = box.standardButtons();
             text = box.text();
             if (QAbstractButton* b = box.button(c.click)) b->click();
-            else box.reject();
         });
         EXPECT_EQ(plat::Dialogs::Confirm(QString::fromUtf8("Delete/Удалить?"), c.buttons),
                   c.answer);
