@@ -118,7 +118,8 @@ void TTabbedForm::BuildControls() {
     ConnectLink();
     ConnectCorrection();
     ConnectHotKeys();
-    // After every control is made: the direct children that are not windows of their own.
+    // After every control is made: the direct children that are not windows of their own
+    // (a sheet of their own, with selectors, comes after the form's rules).
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isWindow()) w->setStyleSheet(QString::fromLatin1(kStyle) + w->styleSheet());
     FBuilt = true;
