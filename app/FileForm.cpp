@@ -33,6 +33,32 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The browser's look, dark as the main window's. Each rule names the browser's own
+// controls, so it reaches no message box shown over the browser.
+const char* const kFileFormStyle = R"(
+QWidget#File_frm { background: #101216; }
+QListWidget#FilesListBox { background: #202020; color: #e8e8e8; border: 0;
+  font-family: "Roboto", "DejaVu Sans"; font-size: 16px; outline: 0; }
+QListWidget#FilesListBox::item { color: #e8e8e8; border-bottom: 1px solid #30343e;
+  padding-left: 6px; }
+QListWidget#FilesListBox::item:selected { background: #484F6E; color: #ffffff; }
+QLineEdit#FileNameEdit { background: #1d2129; color: #f2f2f2; border: 1px solid #4a5168;
+  border-radius: 4px; padding: 2px 4px; selection-background-color: #484F6E;
+  selection-color: #ffffff; }
+QLabel#Path_txt, QLabel#Text1 { background: transparent; font-size: 14px; }
+QPushButton#Cancel_btn, QPushButton#Ok_btn, QPushButton#DeleteFile_btn,
+QPushButton#FileShare_btn, QToolButton#Back_btn { color: #e8e8e8;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #041C51, stop:1 #484F6E);
+  border: 1px solid #5a6488; border-radius: 6px; padding: 2px 6px;
+  font-family: "Roboto", "DejaVu Sans"; font-size: 15px; }
+QPushButton#Cancel_btn:pressed, QPushButton#Ok_btn:pressed,
+QPushButton#DeleteFile_btn:pressed, QToolButton#Back_btn:pressed { background: #2a3350; }
+QToolButton#Back_btn:disabled, QPushButton#DeleteFile_btn:disabled { color: #777777;
+  background: #22262e; border-color: #3a3f4c; }
+QMenu#DirPopup { background: #1a1e27; color: #e8e8e8; border: 1px solid #484F6E; }
+QMenu#DirPopup::item:selected { background: #484F6E; }
+)";
+
 QFrame* Bar(QWidget* parent, const char* name, const char* style) {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
@@ -66,6 +92,7 @@ QLabel* Picture(QWidget* parent, const char* name, QStyle::StandardPixmap which)
 TFile_frm::TFile_frm(QWidget* mainForm)
     : QWidget(mainForm, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("File_frm");
+    setStyleSheet(kFileFormStyle);
     setWindowTitle(Q(appcore::kFileFormCaption));
     resize(430, 689);
     BuildControls();
@@ -356,7 +383,8 @@ void TFile_frm::Cancel_btnClick() {
 void TFile_frm::DeleteFile_btnClick() {
     if (FileNameEdit->text().isEmpty()) return;
     ComposeChosenPath();
-    if (!plat::Dialogs::Confirm(Q(appcore::kDeleteConfirmText))) return;
+    if (!plat::Dialogs::Confirm(Q(appcore::kDeleteConfirmText), plat::Dialogs::Buttons::OkCancel))
+        return;
     try {
         if (!QFile::remove(FFileName)) plat::Dialogs::ShowMessage(Q(appcore::kDeleteFailedText));
     } catch (const std::exception& e) {

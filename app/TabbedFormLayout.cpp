@@ -14,9 +14,15 @@ using namespace formui;
 
 namespace {
 
-// One style sheet for the whole window: dark, with large type for a driver's glance.
+// The window's own background. Only this rule is set on the form itself: what is set on
+// a widget reaches every window parented to it too (the file browser, the message boxes).
+const char* const kFormStyle = "QWidget#TabbedForm { background: #101216; }";
+
+// The look of the form's controls: dark, with large type for a driver's glance. Set on
+// each control of the form (not on the form), so that it reaches the form's own controls
+// and no other window.
 const char* const kStyle = R"(
-QWidget#TabbedForm, QTabWidget > QWidget, QWidget#TabItem1, QWidget#TabItem2, QWidget#TabItem3,
+QTabWidget > QWidget, QWidget#TabItem1, QWidget#TabItem2, QWidget#TabItem3,
 QWidget#TabItem4, QWidget#TabItem5 { background: #101216; }
 QWidget { color: #e8e8e8; font-family: "Roboto", "DejaVu Sans"; font-size: 14px; }
 QTabWidget::pane { border: 0; }
@@ -57,7 +63,7 @@ QWidget#ISW_layout QLabel, QWidget#WotSw_layout QLabel { border: 0; }
 }  // namespace
 
 void TTabbedForm::BuildControls() {
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(kFormStyle));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -112,6 +118,10 @@ void TTabbedForm::BuildControls() {
     ConnectLink();
     ConnectCorrection();
     ConnectHotKeys();
+    // After every control is made: the direct children that are not windows of their own
+    // (a sheet of their own, with selectors, comes after the form's rules).
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow()) w->setStyleSheet(QString::fromLatin1(kStyle) + w->styleSheet());
     FBuilt = true;
 }
 

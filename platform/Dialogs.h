@@ -4,6 +4,9 @@
 // shown as plain text: device names, file names and error texts come from outside and are
 // never read as markup.
 //
+// Every box has the look of its own (dark, light text, large buttons), whatever window
+// it is shown over: the windows' style sheets are scoped to their own controls.
+//
 // Tests install a DialogRecorder: while one exists, no dialog is shown; each call is
 // recorded and confirmations take the queued answers (then the default answer).
 #pragma once
@@ -13,14 +16,20 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QMessageBox;
 
 namespace plat {
 
 namespace Dialogs {
+// The two buttons of a confirmation; the first one answers true.
+enum class Buttons { YesNo, OkCancel };
+
 void ShowMessage(const QString& text);
-// Yes/No; true for Yes.
-bool Confirm(const QString& text);
+// True for the first button (Yes, OK); false for the second or when the box is closed.
+bool Confirm(const QString& text, Buttons buttons = Buttons::YesNo);
 // The application's exception box: the message text of a framework exception, or the
 // what() text of any other exception.
 void ShowException(const std::exception& e);
@@ -33,6 +42,8 @@ public:
     struct Entry {
         Kind kind;
         QString text;
+        // The buttons a confirmation offered (confirmations only).
+        Dialogs::Buttons buttons = Dialogs::Buttons::YesNo;
     };
 
     DialogRecorder();
@@ -53,8 +64,9 @@ public:
     void SetWhileShown(std::function<void()> step) { whileShown_ = std::move(step); }
 
     // Used by the dialogs layer.
-    void Record(Kind kind, const QString& text) {
-        entries_.push_back({kind, text});
+    void Record(Kind kind, const QString& text,
+                Dialogs::Buttons buttons = Dialogs::Buttons::YesNo) {
+        entries_.push_back({kind, text, buttons});
         if (whileShown_) whileShown_();
     }
     bool NextAnswer();
@@ -66,5 +78,12 @@ private:
     std::function<void()> whileShown_;
     DialogRecorder* previous_ = nullptr;
 };
+
+namespace Dialogs {
+// The box a dialog of this kind shows, made over the active window but not shown (also
+// while a recorder is active): for pictures of the boxes and for tests of their look.
+std::unique_ptr<QMessageBox> MakeBox(DialogRecorder::Kind kind, const QString& text,
+                                     Buttons buttons = Buttons::YesNo);
+}  // namespace Dialogs
 
 }  // namespace plat

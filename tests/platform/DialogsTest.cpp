@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/Dialogs.h"
@@ -21,6 +26,72 @@ TEST(Dialogs, RecorderTakesTextsAndAnswers) {
     EXPECT_EQ(rec.Texts(), QStringList({"<b>device</b>", "Sure?", "Again?", "Socket closed",
                                         "ErrorConnect", "raw"}));
     EXPECT_EQ(rec.Entries()[1].kind, plat::DialogRecorder::Kind::Confirm);
+}
+
+TEST(Dialogs, TheRecorderKeepsTheButtonsAConfirmationOffered) {
+    plat::DialogRecorder rec;
+    plat::Dialogs::Confirm("Sure?");
+    plat::Dialogs::Confirm("Delete?", plat::Dialogs::Buttons::OkCancel);
+    ASSERT_EQ(rec.Entries().size(), 2u);
+    EXPECT_EQ(rec.Entries()[0].buttons, plat::Dialogs::Buttons::YesNo);
+    EXPECT_EQ(rec.Entries()[1].buttons, plat::Dialogs::Buttons::OkCancel);
+}
+
+// Runs `answer` on the box that the next dialog shows, once it is up, and closes it.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(std::function<void(QMessageBox&)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer_.stop();
+            answer_(*box);
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QMessageBox&)> answer_;
+    QTimer timer_;
+};
+
+// Without a recorder: the real box, with the buttons the caller names.
+TEST(Dialogs, AConfirmationShowsTheButtonsTheCallerNames) {
+    using B = plat::Dialogs::Buttons;
+    const struct {
+        B buttons;
+        QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton click;
+        bool answer;
+    } cases[] = {
+        {B::YesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true},
+        {B::YesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, false},
+        {B::OkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, true},
+        {B::OkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.click));
+        QMessageBox::StandardButtons shown;
+        QString text;
+        BoxAnswer answer([&](QMessageBox& box) {
+            shown = box.standardButtons();
+            text = box.text();
+            if (QAbstractButton* b = box.button(c.click)) b->click();
+        });
+        EXPECT_EQ(plat::Dialogs::Confirm(QString::fromUtf8("Delete/Удалить?"), c.buttons),
+                  c.answer);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(text, QString::fromUtf8("Delete/Удалить?"));
+    }
+    // A message box has the one button OK.
+    QMessageBox::StandardButtons shown;
+    BoxAnswer answer([&](QMessageBox& box) {
+        shown = box.standardButtons();
+        box.button(QMessageBox::Ok)->click();
+    });
+    plat::Dialogs::ShowMessage("Done");
+    EXPECT_EQ(shown, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 TEST(Dialogs, RecordersNest) {

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +16,7 @@
 
 #include "app/FileForm.h"
 #include "app/TabbedForm.h"
+#include "app/core/FileNames.h"
 #include "app/core/ProgramState.h"
 #include "app/widgets/FormAnimation.h"
 #include "platform/Dialogs.h"
@@ -147,6 +152,47 @@ private:
         return true;
     }
 
+    // A picture of the box a dialog of this kind shows (the session records its dialogs
+    // instead of showing them), over the window that is active.
+    bool BoxShot(plat::DialogRecorder::Kind kind, const QString& text, const char* name,
+                 plat::Dialogs::Buttons buttons = plat::Dialogs::Buttons::YesNo) {
+        const auto box = plat::Dialogs::MakeBox(kind, text, buttons);
+        box->show();
+        return QTest::qWaitForWindowExposed(box.get(), kWaitMs) &&
+               Shot(*box, all_, prefix_ + QString::fromLatin1(name));
+    }
+
+    // The file browser with files listed: the table saved through it, the browser opened
+    // for the table files with that one chosen, and the Delete confirmation over it.
+    bool BrowserWithFiles() {
+        const auto shown = [] { return File_frm && File_frm->isVisible(); };
+        if (!ToPage(1) || !Tap("TabSave_rect") || !WaitFor("file browser to save", shown))
+            return false;
+        QTest::mouseClick(File_frm->Ok_btn, Qt::LeftButton);
+        if (!WaitFor("table saved", [&] { return !shown(); }) || !Tap("TabOpen_rect") ||
+            !WaitFor("file browser to open", shown))
+            return false;
+        QListWidget* list = File_frm->FilesListBox;
+        QListWidgetItem* file = nullptr;
+        for (int i = 0; i < list->count() && !file; ++i)
+            if (list->item(i)->text().endsWith(QLatin1String(".tab"))) file = list->item(i);
+        if (!file) {
+            std::fprintf(stderr, "converter-demo: the saved table is not listed\n");
+            return false;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(file).center());
+        if (!WaitFor("file chosen", [&] { return File_frm->FileNameEdit->text() == file->text(); }) ||
+            !Shot(*File_frm, all_, prefix_ + "file-browser-files") ||
+            !BoxShot(plat::DialogRecorder::Kind::Confirm,
+                     QString::fromUtf8(appcore::kDeleteConfirmText.data(),
+                                       qsizetype(appcore::kDeleteConfirmText.size())),
+                     "box-delete", plat::Dialogs::Buttons::OkCancel))
+            return false;
+        QTest::mouseClick(File_frm->Cancel_btn, Qt::LeftButton);
+        return WaitFor("file browser closed", [&] { return !shown(); });
+    }
+
     bool Toasted(const char* text) const { return toasts_.contains(QString::fromLatin1(text)); }
 
     TTabbedForm& form_;
@@ -191,7 +237,7 @@ bool Session::Run(const QString& firmwarePath) {
         !WaitFor("dashboard stop", [&] { return !form_.DashboardRunning() && !converter.Streaming(); }))
         return false;
 
-    if (!Pages() || !Panels()) return false;
+    if (!Pages() || !Panels() || !BrowserWithFiles()) return false;
 
     // The firmware update: the file browser, then the image against the simulator.
     if (!ToPage(4) || !Tap("FwUpd_rect") ||
@@ -211,6 +257,8 @@ bool Session::Run(const QString& firmwarePath) {
     }
     std::printf("firmware: %zu blocks taken by the simulator\n", converter.FirmwareBlocks().size());
     dialogs_.Clear();
+    if (!BoxShot(plat::DialogRecorder::Kind::Message, updated, "box-firmware-updated"))
+        return false;
     // Once the converter has restarted, the dashboard runs again.
     if (!WaitFor("converter restart after the update", [&] { return !converter.InFirmwareMode(); }) ||
         !ToPage(3) || !Settle() || !Tap("StartStop_rect") ||
@@ -224,7 +272,8 @@ bool Session::Run(const QString& firmwarePath) {
     std::printf("after the update: the dashboard ran again\n");
 
     prefix_ = "ru-";
-    return SwitchLanguage("Ru") && Pages() && Panels();
+    return SwitchLanguage("Ru") && Pages() && Panels() && BrowserWithFiles() &&
+           BoxShot(plat::DialogRecorder::Kind::Message, updated, "box-firmware-updated");
 }
 
 }  // namespace
