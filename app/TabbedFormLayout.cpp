@@ -151,7 +151,6 @@ void TTabbedForm::BuildPageBar() {
         connect(b, &TapRect::Clicked, this, [this, b] { BTTabSel_rectClick(b); });
         ++tag;
     }
-    LogTabSel_rect->hide();  // the log page is reached from the table page's charts
 }
 
 void TTabbedForm::BuildToast() {
