@@ -403,6 +403,17 @@ TEST_F(Sink, StatusTextAndIgnoredIds) {
 }
 
 
+// A tap on the temperature icon switches its blink; switched off, the icon is whole again.
+TEST_F(Sink, IconTapSwitchesTheBlinkAndOffShowsTheIconWhole) {
+    Tap(form->DashEngineTemp_rect);
+    ASSERT_TRUE(form->DashEngineTemp_ani->Running());
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return formui::Opacity(form->DashEngineTemp_img) < 0.9; }, 60000));
+    Tap(form->DashEngineTemp_rect);
+    EXPECT_FALSE(form->DashEngineTemp_ani->Running());
+    EXPECT_EQ(formui::Opacity(form->DashEngineTemp_img), 1.0);
+}
+
 // ---- the stream's end, whoever ends it -----------------------------------------------------
 
 // The engine is hot (ECT code 200, about 3.9 V): the temperature icon blinks while samples
@@ -448,11 +459,9 @@ public:
             60000));
     }
 
-    // A sample of the hot engine from an earlier run: the icon blinks.
-    void BlinkFromAnEarlierRun() {
-        TLiveDataMsg m;
-        m.Ect = 200;
-        form->Dispatch(m);
+    // The user's tap on the temperature icon switches its blink on.
+    void BlinkByHand() {
+        Tap(form->DashEngineTemp_rect);
         ASSERT_TRUE(form->DashEngineTemp_ani->Running());
         ASSERT_TRUE(testutil::PumpUntil(
             [&] { return formui::Opacity(form->DashEngineTemp_img) < 0.9; }, 60000));
@@ -506,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A converter that sends nothing at the start: the liveness check ends the stream.
         StreamEndCase{"SilentConverter",
                       [](StreamEnd& t) {
-                          t.BlinkFromAnEarlierRun();
+                          t.BlinkByHand();
                           t.converter.SetSilent(true);
                           t.TapStartStop();
                       },
@@ -514,7 +523,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A table read holds the converter: the logger refuses the start.
         StreamEndCase{"RefusedStart",
                       [](StreamEnd& t) {
-                          t.BlinkFromAnEarlierRun();
                           TRXTX::TExclusive read =
                               Access::RxTx(*t.form)->TryExclusive(TExchange::TableRead);
                           ASSERT_TRUE(read);
