@@ -1,6 +1,7 @@
 // The page bar at the bottom of the window: its five buttons in page order within the
 // window's width, in both languages, and the log page reached through it with its own
 // controls (save, open and the drawing of a recording, the settings panel).
+#include <QAbstractButton>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -110,6 +111,13 @@ TEST_F(PageBar, TheLogPageIsReachedAndItsRecordingSavedOpenedAndDrawn) {
     TapInWindow(form->LogSetup_rect);
     ASSERT_TRUE(testutil::PumpUntil([&] { return form->LogSetup_layt->isVisible(); }, 60000));
     EXPECT_EQ(form->MTabControl->currentIndex(), 2);
+    QAbstractButton* mafButton = nullptr;
+    for (QAbstractButton* b : form->Log_VScrlBox->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("MAF")) mafButton = b;
+    ASSERT_NE(mafButton, nullptr);
+    ASSERT_TRUE(maf->Active());
+    TapInWindow(mafButton);
+    EXPECT_FALSE(maf->Active()) << "the series button hides its curve";
 }
 
 }  // namespace
