@@ -454,6 +454,10 @@ private:
     void SetTableButtonsEnabled(bool on);
     void ShowLiveSample(const TLiveDataMsg& m);
     void ShowEngineTemp(int32_t ect);
+    // The engine temperature's warning: a blinking icon, shown whole again when it stops.
+    void SetEngineTempBlink(bool on);
+    // The stream has ended (message 4), whoever ended it: the window shows it stopped.
+    void ShowStreamEnded();
     void ShowSwitches(int32_t bits);
     void ShowAutoCorrStatus(const TAutoCorrMsg& m);
     void ShowMafSmoothing(const TMafSmoothingMsg& m);

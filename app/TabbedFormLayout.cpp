@@ -90,7 +90,10 @@ void TTabbedForm::BuildControls() {
     BuildToast();
 
     // The search indicator, over the middle of the window while the converter is sought.
+    // The search goes on while the user works on any page: taps go through it to the page
+    // below (the charts in the middle of the table, log and dashboard pages).
     BtAniRect = new TapRect(this, QStringLiteral("BtAniRect"));
+    BtAniRect->setAttribute(Qt::WA_TransparentForMouseEvents);
     BtAniRect->SetFill(0xFF000000);
     BtAniRect->SetTappable(false);
     SetOpacity(BtAniRect, 0.5);
@@ -100,6 +103,7 @@ void TTabbedForm::BuildControls() {
     BtAniIndicator->SetBorder(0xFF3A7BFF, 3);
     BtAniIndicator->SetRadius(40);
     BtAniIndicator->SetTappable(false);
+    BtAniIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     BtTime_lbl = BtAniIndicator->Text(QStringLiteral("BtTime_lbl"));
     BtTime_lbl->setText(QStringLiteral("60"));
     BtTime_lbl->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold;"));
@@ -157,7 +161,6 @@ void TTabbedForm::BuildPageBar() {
         connect(b, &TapRect::Clicked, this, [this, b] { BTTabSel_rectClick(b); });
         ++tag;
     }
-    LogTabSel_rect->hide();  // the log page is reached from the table page's charts
 }
 
 void TTabbedForm::BuildToast() {

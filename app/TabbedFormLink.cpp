@@ -143,7 +143,7 @@ void TTabbedForm::ReadTab_rectClick(TapRect* sender) {
         case 1: WriteTab_ani->Start(); break;
         case 2: DashReadTab_ani->Start(); break;
         case 3: DashWriteTab_ani->Start(); break;
-        case 4: DashEngineTemp_ani->SetEnabled(!DashEngineTemp_ani->Running()); break;
+        case 4: SetEngineTempBlink(!DashEngineTemp_ani->Running()); break;
         default: break;
     }
 }

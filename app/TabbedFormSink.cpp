@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/TabbedForm.h"
+#include "app/widgets/Opacity.h"
 #include "livedata/LogMessages.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
@@ -44,11 +45,7 @@ void SetVertical(TapRect* meter, const QWidget* base, int32_t value, double full
 void TTabbedForm::SinkDispatch(TBroadcastMsg& msg) {
     switch (msg.MsgID) {
         case msgLogStart: SetTableButtonsEnabled(false); break;
-        case msgLogStop:
-            SetTableButtonsEnabled(true);
-            Start_img->show();
-            Stop_img->hide();
-            break;
+        case msgLogStop: ShowStreamEnded(); break;
         case msgLiveData: ShowLiveSample(static_cast<const TLiveDataMsg&>(msg)); break;
         case msgAutoCorrStatus: ShowAutoCorrStatus(static_cast<const TAutoCorrMsg&>(msg)); break;
         case msgMafSmoothing: ShowMafSmoothing(static_cast<const TMafSmoothingMsg&>(msg)); break;
@@ -62,6 +59,20 @@ void TTabbedForm::SinkDispatch(TBroadcastMsg& msg) {
             break;
         default: break;
     }
+}
+
+// A stream also ends by itself: a start refused or failed on the link, a converter that
+// sends nothing, a reader's error after a dropped link. The window then follows as after
+// the user's stop, and the link no longer counts a stream that a reconnection would
+// restart. (A lost link with a reconnection pending is message 11: the stream goes on.)
+void TTabbedForm::ShowStreamEnded() {
+    SetTableButtonsEnabled(true);
+    Start_img->show();
+    Stop_img->hide();
+    GStart_img->show();
+    GStop_img->hide();
+    FBTMethod->FStreamActive = false;
+    SetEngineTempBlink(false);
 }
 
 void TTabbedForm::SetTableButtonsEnabled(bool on) {
@@ -127,7 +138,16 @@ void TTabbedForm::ShowEngineTemp(int32_t ect) {
     ECT_txt->setText(plat::NumText(volts, 1) + QStringLiteral("V"));
     // An enabled blink goes on as it is; only a change starts or stops it.
     const bool blink = volts > 0.5;
-    if (blink != DashEngineTemp_ani->Running()) DashEngineTemp_ani->SetEnabled(blink);
+    if (blink != DashEngineTemp_ani->Running()) SetEngineTempBlink(blink);
+}
+
+void TTabbedForm::SetEngineTempBlink(bool on) {
+    if (on) {
+        DashEngineTemp_ani->Start();
+        return;
+    }
+    DashEngineTemp_ani->Stop();  // where it is, perhaps half faded
+    formui::SetOpacity(DashEngineTemp_img, 1.0);
 }
 
 // The switch states ride in the intake-air code's low bits: bit 0 idle, bit 1 WOT.

@@ -59,7 +59,7 @@ TEST_F(FormTest, WindowPagesAndFirstState) {
     EXPECT_TRUE(form->TabMore_layt->isHidden());
     EXPECT_TRUE(form->ToastLayout->isHidden());
     EXPECT_FALSE(form->TimerBT->isActive());
-    EXPECT_TRUE(form->LogTabSel_rect->isHidden());
+    EXPECT_FALSE(form->LogTabSel_rect->isHidden());
     EXPECT_EQ(form->TrackBarMafNach->value(), 0);
     EXPECT_EQ(form->TrackBarMafKon->value(), 255);
     EXPECT_TRUE(form->RadioButton1->isChecked());

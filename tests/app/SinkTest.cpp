@@ -2,10 +2,13 @@
 // a new MAF smoothing factor, the table buttons around a dashboard run, a lost link and
 // the status text. Records go straight to the form's Dispatch (the logger and the
 // transport are not asked to act on them); uploads are seen on the converter simulator.
+// The stream's end runs the real logger over the simulator: the user's stop and the ends
+// that come by themselves.
 #include <QLocale>
 #include <QSignalSpy>
 #include <functional>
 
+#include "app/widgets/Opacity.h"
 #include "link/Protocol.h"
 #include "livedata/LogMessages.h"
 #include "platform/Sound.h"
@@ -398,6 +401,135 @@ TEST_F(Sink, StatusTextAndIgnoredIds) {
     EXPECT_TRUE(dialogs.Texts().isEmpty());
     EXPECT_TRUE(sounds.Files().isEmpty());
 }
+
+
+// A tap on the temperature icon switches its blink; switched off, the icon is whole again.
+TEST_F(Sink, IconTapSwitchesTheBlinkAndOffShowsTheIconWhole) {
+    Tap(form->DashEngineTemp_rect);
+    ASSERT_TRUE(form->DashEngineTemp_ani->Running());
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return formui::Opacity(form->DashEngineTemp_img) < 0.9; }, 60000));
+    Tap(form->DashEngineTemp_rect);
+    EXPECT_FALSE(form->DashEngineTemp_ani->Running());
+    EXPECT_EQ(formui::Opacity(form->DashEngineTemp_img), 1.0);
+}
+
+// ---- the stream's end, whoever ends it -----------------------------------------------------
+
+// The engine is hot (ECT code 200, about 3.9 V): the temperature icon blinks while samples
+// come. Every frame carries the ECT code (selector 1).
+sim::FrameData HotEngine(uint64_t i) {
+    return {static_cast<uint8_t>(i), 1, 128, 80, 40, 0x03, 0x20, 60, 200};
+}
+
+class StreamEnd;
+struct StreamEndCase {
+    const char* name;
+    // Brings the dashboard to a run (or to a start) and ends it as the case says.
+    std::function<void(StreamEnd&)> run;
+    // The messages shown on the way (the reader's error, the refusal).
+    int dialogs;
+};
+void PrintTo(const StreamEndCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamEnd : public FormTest, public ::testing::WithParamInterface<StreamEndCase> {
+public:
+    using FormTest::converter;
+    using FormTest::form;
+
+    void SetUp() override {
+        FormTest::SetUp();
+        converter.SetFrameSource(HotEngine);
+        ASSERT_TRUE(Connect());
+        form->MTabControl->setCurrentIndex(3);
+    }
+
+    // The start/stop button's tap.
+    void TapStartStop() { Tap(form->StartStop_rect); }
+
+    // The dashboard runs on the hot engine and the icon has dimmed in its blink.
+    void RunHot() {
+        TapStartStop();
+        ASSERT_FALSE(form->Stop_img->isHidden());
+        ASSERT_TRUE(testutil::PumpUntil(
+            [&] {
+                return form->DashEngineTemp_ani->Running() &&
+                       formui::Opacity(form->DashEngineTemp_img) < 0.9;
+            },
+            60000));
+    }
+
+    // The user's tap on the temperature icon switches its blink on.
+    void BlinkByHand() {
+        Tap(form->DashEngineTemp_rect);
+        ASSERT_TRUE(form->DashEngineTemp_ani->Running());
+        ASSERT_TRUE(testutil::PumpUntil(
+            [&] { return formui::Opacity(form->DashEngineTemp_img) < 0.9; }, 60000));
+    }
+
+    bool WaitStopped() {
+        return testutil::PumpUntil([&] { return !form->Start_img->isHidden(); }, 60000);
+    }
+};
+
+TEST_P(StreamEnd, TheWindowShowsTheDashboardStoppedAndTheIconWhole) {
+    const StreamEndCase& c = GetParam();
+    c.run(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_TRUE(form->Stop_img->isHidden());
+    EXPECT_FALSE(form->GStart_img->isHidden()) << "the second start/stop button follows";
+    EXPECT_TRUE(form->GStop_img->isHidden());
+    EXPECT_FALSE(Access::Link(*form)->FStreamActive.load())
+        << "a later reconnection would restart a stream nobody reads";
+    EXPECT_FALSE(form->DashEngineTemp_ani->Running()) << "no data, no warning";
+    EXPECT_EQ(formui::Opacity(form->DashEngineTemp_img), 1.0) << "the icon is shown whole";
+    for (QWidget* w : std::initializer_list<QWidget*>{form->DashWriteTab_rect, form->DashReadTab_rect,
+                                                      form->WriteTab_rect, form->ReadTab_rect,
+                                                      form->ComboBoxO2})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(dialogs.Texts().size(), c.dialogs) << dialogs.Texts().join('|').toStdString();
+
+    // The blink stays off without new samples, and the next start runs as the first.
+    testutil::Pump(100);
+    EXPECT_FALSE(form->DashEngineTemp_ani->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, StreamEnd,
+    ::testing::Values(
+        StreamEndCase{"UserStop",
+                      [](StreamEnd& t) {
+                          t.RunHot();
+                          t.TapStartStop();
+                      },
+                      0},
+        // The converter closes the connection: the reader's receive fails, its error is
+        // shown and it ends the stream.
+        StreamEndCase{"DroppedLink",
+                      [](StreamEnd& t) {
+                          t.RunHot();
+                          t.converter.DropConnection();
+                      },
+                      1},
+        // A converter that sends nothing at the start: the liveness check ends the stream.
+        StreamEndCase{"SilentConverter",
+                      [](StreamEnd& t) {
+                          t.BlinkByHand();
+                          t.converter.SetSilent(true);
+                          t.TapStartStop();
+                      },
+                      0},
+        // A table read holds the converter: the logger refuses the start.
+        StreamEndCase{"RefusedStart",
+                      [](StreamEnd& t) {
+                          TRXTX::TExclusive read =
+                              Access::RxTx(*t.form)->TryExclusive(TExchange::TableRead);
+                          ASSERT_TRUE(read);
+                          t.TapStartStop();
+                      },
+                      1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace formtest

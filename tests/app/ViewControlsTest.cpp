@@ -1,6 +1,6 @@
 // The chart view controls: the long tap that gives a chart the whole window, the dashboard
 // chart and its mini gauges, the automatic scaling, the zoom/move buttons and the O2 chart
-// following the log chart.
+// following the log chart, and the taps that reach the charts while a search runs.
 #include "platform/chart/Chart.h"
 #include "tests/app/FormFixture.h"
 
@@ -112,6 +112,42 @@ TEST_F(FormTest, O2ChartFollowsTheLogChartsTimeSpan) {
     EXPECT_DOUBLE_EQ(o2.Minimum(), log->BottomAxis().Minimum());
     log->UndoZoom();
     EXPECT_DOUBLE_EQ(o2.Maximum(), log->BottomAxis().Maximum());
+}
+
+// The search has no time limit and the user goes on working meanwhile: its indicator in
+// the middle of the window lets the taps through to the chart below it.
+TEST_F(FormTest, TapsGoThroughTheSearchIndicatorToTheCharts) {
+    converter.SetSilent(true);  // the probe fails and the search goes on
+    ASSERT_EQ(form->MTabControl->currentIndex(), 0);
+    Tap(form->BTTabSel_rect);
+    ASSERT_TRUE(form->TimerBT->isActive());
+    ASSERT_TRUE(testutil::PumpUntil([&] { return form->BtAniIndicator->isVisible(); }, 60000));
+
+    struct Case {
+        int page;
+        plat::Chart* chart;
+    } cases[] = {{1, form->TableChart}, {2, form->ChartO2}, {3, form->DashChart}};
+    const QPoint middle = form->rect().center();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chart->objectName().toStdString());
+        form->MTabControl->setCurrentIndex(c.page);
+        testutil::Pump(20);  // lay the page out
+        ASSERT_TRUE(form->BtAniRect->isVisible());
+        ASSERT_TRUE(form->BtAniRect->geometry().contains(middle));
+        ASSERT_TRUE(QRect(c.chart->mapTo(form.get(), QPoint(0, 0)), c.chart->size()).contains(middle))
+            << "the chart lies under the indicator";
+        QWidget* hit = form->childAt(middle);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == c.chart || c.chart->isAncestorOf(hit))
+            << "a tap reaches " << hit->objectName().toStdString();
+    }
+
+    // A real tap in the window's middle on the dashboard switches its chart's scaling.
+    plat::ChartAxis& bottom = form->DashChart->BottomAxis();
+    const bool automatic = bottom.Automatic();
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(bottom.Automatic(), !automatic);
+    EXPECT_TRUE(form->TimerBT->isActive()) << "the search goes on";
 }
 
 }  // namespace

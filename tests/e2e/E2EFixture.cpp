@@ -128,11 +128,6 @@ bool E2ETest::ShowPage(int page) {
     static const char* const buttons[] = {"BTTabSel_rect", "TabTabSel_rect", "LogTabSel_rect",
                                           "DashTabSel_rect", "MoreTabSel_rect"};
     if (Page() == page) return true;
-    if (page == 2) {
-        journal->Note("the log page shown");
-        Control<QTabWidget>("MTabControl")->setCurrentIndex(2);
-        return true;
-    }
     if (!Tap(buttons[page])) return false;
     return Wait("page " + QString::number(page), [&] { return Page() == page; });
 }
