@@ -144,9 +144,20 @@ TEST_F(LogFiles, RefusedFilesKeepTheRecording) {
         ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));  // sparse: no disk used
     }
     Write(Path("short.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 1, 0, 0, 0});  // 14 bytes
+    // A header with no whole record after it: 15 and 29 bytes of the current form, and an
+    // older marked header with its 9 further bytes and 7 bytes of a record.
+    std::vector<uint8_t> header = EncodeLog(MakeChannels(1), 0, 255);
+    Write(Path("header.log"), {header.begin(), header.begin() + 15});
+    Write(Path("partial.log"), {header.begin(), header.begin() + 29});
+    Write(Path("old.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 2, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9});
     struct Case { const char* what; QString path; const char* text; };
     std::vector<Case> cases = {{"too large", Path("huge.log"), "too large"},
-                               {"shorter than a header", Path("short.log"), "too short"}};
+                               {"shorter than a header", Path("short.log"), "too short"},
+                               {"a header alone", Path("header.log"), "too short"},
+                               {"a header and part of a record", Path("partial.log"), "too short"},
+                               {"an older header and part of a record", Path("old.log"),
+                                "too short"}};
     for (const auto& odd : testutil::NotRegularFiles(QDir(dir.path()), ".log"))
         cases.push_back({odd.what, odd.path, "Cannot open file"});
     for (const auto& c : cases) {
