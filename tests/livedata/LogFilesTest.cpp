@@ -289,3 +289,31 @@ TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_TRUE(log->FLogFileName.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.log"});  // no leftovers
 }
+
+// A name the folder cannot take is told as too long; a link to what is no regular file
+// is no place for a log.
+TEST_F(LogFiles, SavesTheFolderCannotTakeAreTold) {
+    log->ReplaceChannels(MakeChannels(3));
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, Path("fifo.log")));
+    const QString longName = Path(QString(252, 'n') + ".log");
+    struct Case { const char* what; QString path; QString text; };
+    const Case cases[] = {
+        {"a name of 256 bytes", longName,
+         QString("Cannot save file \"%1\". File name too long").arg(longName)},
+        {"a link to a FIFO", Path("fifo.log"),
+         "Error: You don't have permissions to write files in this directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Clear();
+        log->FLogFileName = "recorded";
+        log->SaveLog(c.path);
+        EXPECT_EQ(dialogs.Texts(), QStringList{c.text});
+        EXPECT_EQ(log->FLogFileName, "recorded");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
