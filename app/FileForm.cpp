@@ -268,7 +268,7 @@ void TFile_frm::FormShow() {
     SetFileFormTexts(FLanguage);
     Cancel_btn->setText(FCancelCaption);
     QString start = FDataDir ? *FDataDir : QString();
-    if (start.isEmpty()) start = QDir::currentPath();
+    if (start.isEmpty()) start = plat::CurrentFolder();
     FCurrentDir = QDir::cleanPath(QDir(start).absolutePath());
     FRootDir = FromN(appcore::RootOf(N(FCurrentDir)));
     Back_btn->setEnabled(FCurrentDir != FRootDir);

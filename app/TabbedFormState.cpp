@@ -16,6 +16,7 @@
 #include "livedata/TabGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NativeName.h"
 #include "platform/SafeLoad.h"
 #include "platform/SafeSave.h"
 #include "platform/chart/Chart.h"
@@ -51,7 +52,7 @@ void TTabbedForm::ApplyDefaults() {
     FLanguage = appcore::kRussian;
     Lang_txt->setText(QString::fromUtf8(appcore::LanguageButtonFor(FLanguage).data()));
     SetLanguage(FLanguage);
-    FDataDir = QDir::currentPath();
+    FDataDir = plat::CurrentFolder();
     FTabGrid->FillDefaults(25, 6500, 100);
     FTabGrid->FTpsMin = 0;
     FTabGrid->FTpsMax = 255;

@@ -1,5 +1,10 @@
 #include "platform/NativeName.h"
 
+#include <unistd.h>
+
+#include <QDir>
+#include <climits>
+
 namespace plat {
 namespace {
 
@@ -65,6 +70,13 @@ QByteArray NativeFileName(const QString& name) {
         i = j;
     }
     return out;
+}
+
+QString CurrentFolder() {
+    QByteArray path(PATH_MAX, '\0');
+    if (!::getcwd(path.data(), static_cast<size_t>(path.size()))) return QDir::currentPath();
+    path.resize(static_cast<qsizetype>(qstrlen(path.constData())));
+    return FileNameFromNative(path);
 }
 
 }  // namespace plat

@@ -15,4 +15,8 @@ namespace plat {
 QString FileNameFromNative(const QByteArray& native);
 QByteArray NativeFileName(const QString& name);
 
+// The process's current folder, as FileNameFromNative gives its path (QDir::currentPath
+// loses the bytes of a name that is not UTF-8).
+QString CurrentFolder();
+
 }  // namespace plat
