@@ -135,8 +135,8 @@ public:
 inline constexpr int kItemAccessoryRole = Qt::UserRole + 1;
 
 // The default file name: "D" + the locale's short date, a blank and its long time
-// (without the time zone), with ':', '/' and '\' made '_', points removed and blanks
-// made 'T'.
+// (without the time zone, the blanks before it and brackets around it: "H:mm:ss (t)"
+// reads as "H:mm:ss"), with ':', '/' and '\' made '_', points removed and blanks made 'T'.
 QString DefaultFileName(const QLocale& locale, const QDateTime& when);
 
 // The program's one file browser, created by the program main after the main form.
