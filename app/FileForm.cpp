@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,8 +14,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "link/Broadcaster.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NativeName.h"
 
 TFile_frm* File_frm = nullptr;
 
@@ -32,6 +34,32 @@ namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
+// Paths and names go to appcore's rules as the file system's bytes and come back from
+// them, so that a name that is not UTF-8 still names its file.
+std::string N(const QString& path) { return plat::NativeFileName(path).toStdString(); }
+QString FromN(std::string_view native) {
+    return plat::FileNameFromNative(
+        QByteArray(native.data(), static_cast<qsizetype>(native.size())));
+}
+
+// The path bar: the whole path is its text, and what does not fit is elided in the
+// middle when painted, so that a deep folder never widens the window.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width());
+        style()->drawItemText(&painter, r, QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+};
 
 // The browser's look, dark as the main window's. Each rule names the browser's own
 // controls, so it reaches no message box shown over the browser.
@@ -129,7 +157,7 @@ void TFile_frm::BuildControls() {
 
     PathRect = Bar(this, "PathRect", "background: black;");
     auto* pathLayout = new QHBoxLayout(PathRect);
-    Path_txt = new QLabel(PathRect);
+    Path_txt = new PathLabel(PathRect);
     Path_txt->setObjectName("Path_txt");
     Path_txt->setStyleSheet("color: silver; font-family: 'Roboto Lt';");
     Path_txt->setTextFormat(Qt::PlainText);
@@ -267,10 +295,11 @@ void TFile_frm::FormShow() {
     SetFileFormTexts(FLanguage);
     Cancel_btn->setText(FCancelCaption);
     QString start = FDataDir ? *FDataDir : QString();
-    if (start.isEmpty()) start = QDir::currentPath();
+    if (start.isEmpty()) start = plat::CurrentFolder();
     FCurrentDir = QDir::cleanPath(QDir(start).absolutePath());
-    FRootDir = Q(appcore::RootOf(S(FCurrentDir)));
+    FRootDir = FromN(appcore::RootOf(N(FCurrentDir)));
     Back_btn->setEnabled(FCurrentDir != FRootDir);
+    FListedDir.clear();
     FillListReported();
     FolderImage->hide();
     LogImg->hide();
@@ -286,21 +315,22 @@ void TFile_frm::FillList() {
     FFiles.clear();
     appcore::FolderListing listing;
     try {
-        listing = appcore::ListFolder(S(FCurrentDir));
+        listing = appcore::ListFolder(N(FCurrentDir));
     } catch (...) {
         FilesListBox->setUpdatesEnabled(true);
         throw;
     }
-    for (const std::string& d : listing.subDirs) FSubDirs << QString::fromStdString(d);
-    for (const std::string& f : listing.files) FFiles << QString::fromStdString(f);
+    FListedDir = FCurrentDir;
+    for (const std::string& d : listing.subDirs) FSubDirs << FromN(d);
+    for (const std::string& f : listing.files) FFiles << FromN(f);
 
     QPixmap filePicture;
     if (FExt == "log") filePicture = LogImg->pixmap();
     if (FExt == "tab") filePicture = TabImg->pixmap();
     QFont font = FilesListBox->font();
     font.setPixelSize(16);
-    for (const appcore::ListItem& i : appcore::ListItemsFor(listing, S(FExt))) {
-        auto* item = new QListWidgetItem(QString::fromStdString(i.text));
+    for (const appcore::ListItem& i : appcore::ListItemsFor(listing, N(FExt))) {
+        auto* item = new QListWidgetItem(FromN(i.text));
         item->setFont(font);
         item->setSizeHint(QSize(0, 50));
         item->setData(kItemAccessoryRole, i.folder);
@@ -334,9 +364,10 @@ void TFile_frm::ItemMouseUp() {
             return;
         }
         FileNameEdit->setText(QString());
-        FCurrentDir = Q(appcore::ChildDir(S(FCurrentDir), S(FRootDir), S(item->text())));
-        FillList();
+        FCurrentDir = FromN(appcore::ChildDir(N(FCurrentDir), N(FRootDir), N(item->text())));
+        // Before the list: a folder that cannot be listed is still left by Back.
         if (FCurrentDir != FRootDir) Back_btn->setEnabled(true);
+        FillList();
     } catch (const std::exception& e) {
         plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
     }
@@ -347,7 +378,7 @@ void TFile_frm::Back_btnClick() {
         Back_btn->setEnabled(false);
         return;
     }
-    QString parent = Q(appcore::ParentDir(S(FCurrentDir), S(FRootDir)));
+    QString parent = FromN(appcore::ParentDir(N(FCurrentDir), N(FRootDir)));
     if (parent == FRootDir) Back_btn->setEnabled(false);
     FCurrentDir = parent;
     FillListReported();
@@ -360,8 +391,8 @@ bool TFile_frm::FormKeyDown(int key) {
 }
 
 void TFile_frm::ComposeChosenPath() {
-    FFileName = Q(appcore::ComposeChosenPath(S(Path_txt->text()), S(FRootDir),
-                                             S(FileNameEdit->text()), S(FExt)));
+    FFileName = FromN(appcore::ComposeChosenPath(N(Path_txt->text()), N(FRootDir),
+                                                 N(FileNameEdit->text()), N(FExt)));
 }
 
 void TFile_frm::Ok_btnClick() {
@@ -376,7 +407,8 @@ void TFile_frm::Ok_btnClick() {
 }
 
 void TFile_frm::Cancel_btnClick() {
-    if (FDataDir) *FDataDir = FCurrentDir;
+    // The last folder listed: one that could not be read would only fail again.
+    if (FDataDir && !FListedDir.isEmpty()) *FDataDir = FListedDir;
     hide();
 }
 
@@ -386,7 +418,8 @@ void TFile_frm::DeleteFile_btnClick() {
     if (!plat::Dialogs::Confirm(Q(appcore::kDeleteConfirmText), plat::Dialogs::Buttons::OkCancel))
         return;
     try {
-        if (!QFile::remove(FFileName)) plat::Dialogs::ShowMessage(Q(appcore::kDeleteFailedText));
+        if (::unlink(plat::NativeFileName(FFileName).constData()) != 0)
+            plat::Dialogs::ShowMessage(Q(appcore::kDeleteFailedText));
     } catch (const std::exception& e) {
         plat::Dialogs::ShowMessage(QString::fromStdString(plat::ErrorText(e)));
     }
@@ -426,11 +459,41 @@ void TFile_frm::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+namespace {
+
+// The format without its time zone ("t", "tttt"), the blanks before it and the brackets
+// around it ("H:mm:ss (t)", "Bh:mm:ss [t]"); quoted text is left as it is.
+QString WithoutTimeZone(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == '\'') quoted = !quoted;
+        if (quoted || c == '\'' || c != 't') {
+            out += c;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < format.size() && format[end] == 't') ++end;
+        const bool bracketed = !out.isEmpty() && end < format.size() &&
+                               ((out.back() == '(' && format[end] == ')') ||
+                                (out.back() == '[' && format[end] == ']'));
+        if (bracketed) {
+            out.chop(1);
+            ++end;
+        }
+        while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+        i = end - 1;
+    }
+    return out.trimmed();
+}
+
+}  // namespace
+
 QString DefaultFileName(const QLocale& locale, const QDateTime& when) {
     // The long time without its time zone, as the desktop's long time reads.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    const QString timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     QString text = locale.toString(when.date(), QLocale::ShortFormat) + " " +
-                   locale.toString(when.time(), timeFormat.trimmed());
+                   locale.toString(when.time(), timeFormat);
     return Q(appcore::DefaultFileNameFrom(S(text)));
 }

@@ -13,6 +13,9 @@
 //
 // A start folder that no longer exists is reported in the exception box; the form is
 // still shown, with an empty list and Back enabled, so the user can walk up from there.
+// Back is enabled in every folder but the root, also one that could not be listed, and
+// Cancel stores the last folder that was listed (nothing when none was). The path bar
+// elides the middle of a long path; the window keeps its size.
 // OK and Delete with an empty name box do nothing.
 #pragma once
 
@@ -91,6 +94,7 @@ private:
     QString FExt;
     QString FRootDir;
     QString FCurrentDir;
+    QString FListedDir;  // the last folder whose listing succeeded in this showing
     QStringList FSubDirs;
     QStringList FFiles;
     QString FFileName;
@@ -131,8 +135,8 @@ public:
 inline constexpr int kItemAccessoryRole = Qt::UserRole + 1;
 
 // The default file name: "D" + the locale's short date, a blank and its long time
-// (without the time zone), with ':', '/' and '\' made '_', points removed and blanks
-// made 'T'.
+// (without the time zone, the blanks before it and brackets around it: "H:mm:ss (t)"
+// reads as "H:mm:ss"), with ':', '/' and '\' made '_', points removed and blanks made 'T'.
 QString DefaultFileName(const QLocale& locale, const QDateTime& when);
 
 // The program's one file browser, created by the program main after the main form.

@@ -2,6 +2,7 @@
 // blocks go out one by one, each acknowledged by the converter with 0x11. It runs on the
 // UI thread with fixed waits and blocking reads; the toasts show the progress.
 #include <QFile>
+#include <algorithm>
 
 #include "app/FileForm.h"
 #include "app/TabbedForm.h"
@@ -13,6 +14,7 @@
 #include "platform/CommonTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Rounding.h"
+#include "platform/SafeLoad.h"
 
 namespace {
 
@@ -51,17 +53,29 @@ void TTabbedForm::UpdateFirmware(const QString& path) {
         plat::Dialogs::ShowMessage(U(texts::kNotConnected));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file (a FIFO would hold the window in open()), and no more of it
+    // than the text of the largest image.
+    QFile file;
+    QString openError;
+    if (!plat::OpenForLoad(file, path, openError)) {
         plat::Dialogs::ShowMessage(U(kFileNotFound));
         return;
     }
-    const QByteArray text = file.readAll();
+    const plat::LoadedBytes read =
+        plat::ReadAtMost(file, static_cast<qint64>(appcore::kFirmwareMaxTextBytes));
     file.close();
+    // Part of an image must never go out as the whole of it.
+    if (read.failed) {
+        plat::Dialogs::ShowMessage(QString("Error reading file \"%1\". %2").arg(path, read.error));
+        return;
+    }
+    const QByteArray& text = read.bytes;
     // A file that could not be used is refused before "fiud": the converter would stay in
     // its update mode with nothing to take.
     const appcore::FirmwareImage image = appcore::ReadFirmwareImage(
-        std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        std::string_view(text.constData(),
+                         std::min(static_cast<size_t>(text.size()), appcore::kFirmwareMaxTextBytes)),
+        read.tooLarge);
     if (!image.ok()) {
         const appcore::FirmwareFaultText fault = appcore::FirmwareFaultTextFor(image.fault);
         plat::Dialogs::ShowMessage(U(fault.english) + U(fault.russian));

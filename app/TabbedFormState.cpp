@@ -16,6 +16,8 @@
 #include "livedata/TabGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NativeName.h"
+#include "platform/SafeLoad.h"
 #include "platform/SafeSave.h"
 #include "platform/chart/Chart.h"
 
@@ -50,7 +52,7 @@ void TTabbedForm::ApplyDefaults() {
     FLanguage = appcore::kRussian;
     Lang_txt->setText(QString::fromUtf8(appcore::LanguageButtonFor(FLanguage).data()));
     SetLanguage(FLanguage);
-    FDataDir = QDir::currentPath();
+    FDataDir = plat::CurrentFolder();
     FTabGrid->FillDefaults(25, 6500, 100);
     FTabGrid->FTpsMin = 0;
     FTabGrid->FTpsMax = 255;
@@ -106,17 +108,22 @@ bool TTabbedForm::LoadProgramState(const QString& fileName) {
     }
     QString error;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            plat::Dialogs::ShowMessage(Text(appcore::kLoadError2) + file.errorString());
+        // Only a regular file, and only as much of it as a record can take: a FIFO would
+        // hold the start in open(), a huge file would be read whole.
+        QFile file;
+        if (!plat::OpenForLoad(file, fileName, error)) {
+            plat::Dialogs::ShowMessage(Text(appcore::kLoadError2) + error);
             return false;
         }
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            plat::Dialogs::ShowMessage(Text(appcore::kLoadError2) + file.errorString());
-            return false;
-        }
+        const plat::LoadedBytes read = plat::ReadAtMost(file, appcore::kStateFileReadLimit);
         file.close();
+        if (read.failed) {
+            plat::Dialogs::ShowMessage(Text(appcore::kLoadError2) + read.error);
+            return false;
+        }
+        // Bytes after a complete record are ignored, so the first kStateFileReadLimit
+        // bytes are all a record can need.
+        const QByteArray data = read.bytes.left(appcore::kStateFileReadLimit);
         const int cells = StringGrid2->rowCount() * StringGrid2->columnCount();
         const appcore::DecodeResult decoded = appcore::DecodeProgramState(
             reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size()),

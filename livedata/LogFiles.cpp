@@ -44,6 +44,8 @@ void TZelvoLog::SaveLog(const QString& fileName) {
         case plat::SaveResult::Ok: break;
         case plat::SaveResult::CantCreate: return Show(kNoPermission);
         case plat::SaveResult::CantReplace: return Show(kCantDelete);
+        case plat::SaveResult::NameTooLong:
+            return Show(QString("Cannot save file \"%1\". %2").arg(name, r.error));
         case plat::SaveResult::WriteFailed:
             return Show(QString("Error writing file \"%1\". %2").arg(name, r.error));
     }

@@ -1,5 +1,7 @@
 #include "platform/SafeLoad.h"
 
+#include "platform/NativeName.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,7 @@ namespace plat {
 
 bool OpenForLoad(QFile& file, const QString& path, QString& error) {
     // Without O_NONBLOCK a FIFO with no writer would hold the caller in open() for ever.
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeFileName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = qt_error_string(errno);

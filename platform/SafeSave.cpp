@@ -1,104 +1,186 @@
 #include "platform/SafeSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
+
+#include "platform/NativeName.h"
 
 namespace plat {
+namespace {
 
-ReplacingFile::~ReplacingFile() { DiscardAsNew(); }
+constexpr int kLinkDepth = 40;  // as the kernel's own limit
+constexpr qsizetype kTempKeyLength = 8;
+constexpr char kTempEnd[] = ".part";
+// "." + stem + "." + key + ".part" within one name of the folder.
+constexpr qsizetype kTempStemMax = NAME_MAX - 1 - 1 - kTempKeyLength - (sizeof kTempEnd - 1);
 
-SaveResult ReplacingFile::Open() {
-    const QFileInfo target(path_);
-    const bool exists = target.exists();
-    if (exists && target.isDir()) return {SaveResult::CantReplace, QStringLiteral("Is a directory")};
-    if (exists && !target.isWritable()) return OpenAsNew();
-    // Unbuffered, so that every short write is seen here and not lost in a later flush.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        // With an old file in place it is the old file that cannot be got out of the way
-        // (its folder takes no new entry); without one, nothing can be written here.
-        return {exists ? SaveResult::CantReplace : SaveResult::CantCreate, file_.errorString()};
-    return {};
+SaveResult Fail(SaveResult::Kind kind, int error) {
+    if (error == ENAMETOOLONG) kind = SaveResult::NameTooLong;
+    return {kind, qt_error_string(error)};
 }
 
-SaveResult ReplacingFile::OpenAsNew() {
-    const QFileInfo target(path_);
-    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        newPath_ = QFile::encodeName(
-            stem + QStringLiteral(".") +
-            QString::number(QRandomGenerator::global()->generate(), 36));
-        // 0666 before the umask: the permissions of any new file.
-        newFd_ = ::open(newPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (newFd_ >= 0) return {};
-        if (errno != EEXIST) break;
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return ".";
+    if (slash == 0) return "/";
+    return path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// ".<stem>." of the temporary files for the name.
+QByteArray TempPrefix(const QByteArray& name) { return "." + name.left(kTempStemMax) + "."; }
+
+bool IsTempOf(const QByteArray& entry, const QByteArray& prefix) {
+    if (entry.size() != prefix.size() + kTempKeyLength + qsizetype(sizeof kTempEnd - 1) ||
+        !entry.startsWith(prefix) || !entry.endsWith(kTempEnd))
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + kTempKeyLength; ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
     }
-    const QString error = qt_error_string(errno);
-    newPath_.clear();
-    // The old file is there and its folder takes no new file: deleting it would fail too.
-    return {SaveResult::CantReplace, error};
+    return true;
+}
+
+// Removes what earlier saves of the name left in its folder: our own regular files of the
+// exact pattern that no living save holds locked.
+void RemoveLeftovers(const QByteArray& folder, const QByteArray& name) {
+    const QByteArray prefix = TempPrefix(name);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray entry(e->d_name);
+        if (!IsTempOf(entry, prefix)) continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+SaveResult ReplacingFile::Open() {
+    const QByteArray native = NativeFileName(path_);
+    if (native.isEmpty() || native.endsWith('/')) return Fail(SaveResult::CantCreate, ENOENT);
+    if (NameOf(native).size() > NAME_MAX) return Fail(SaveResult::NameTooLong, ENAMETOOLONG);
+
+    // Follow links to what the name stands for.
+    QByteArray target = native;
+    struct stat st {};
+    bool exists = false;
+    for (int depth = 0;; ++depth) {
+        if (::lstat(target.constData(), &st) != 0) {
+            if (errno == ENAMETOOLONG) return Fail(SaveResult::NameTooLong, errno);
+            break;  // nothing there yet: the new file is made (or fails to be made) there
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            break;
+        }
+        if (depth == kLinkDepth) return Fail(SaveResult::CantCreate, ELOOP);
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.constData(), link.data(), link.size());
+        if (n <= 0 || n >= link.size()) return Fail(SaveResult::CantCreate, n < 0 ? errno : EINVAL);
+        link.resize(n);
+        target = link.startsWith('/') ? link : FolderOf(target) + "/" + link;
+    }
+    if (exists && S_ISDIR(st.st_mode)) return Fail(SaveResult::CantReplace, EISDIR);
+    // A FIFO, a device or a socket: replacing it would take it away, writing into it is
+    // no save.
+    if (exists && !S_ISREG(st.st_mode)) return {SaveResult::CantCreate, QStringLiteral("Not a regular file")};
+    // An old file we may not write goes as deleting it would: a new file takes the name.
+    const bool asNew = exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0;
+    target_ = asNew ? native : target;
+
+    const QByteArray folder = FolderOf(target_);
+    RemoveLeftovers(folder, NameOf(target_));
+    const QByteArray prefix = (folder == "/" ? QByteArray("/") : folder + "/") + TempPrefix(NameOf(target_));
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        QByteArray key = QByteArray::number(QRandomGenerator::system()->generate64(), 36)
+                             .rightJustified(kTempKeyLength, '0')
+                             .right(kTempKeyLength);
+        temp_ = prefix + key + kTempEnd;
+        // 0666 before the umask: the permissions of any new file.
+        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            error = errno;
+            continue;
+        }
+        // Locked before anything is written; a cleaner that got in between the open and the
+        // lock took the file away: then another name.
+        struct stat mine {}, there {};
+        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &mine) == 0 &&
+            ::lstat(temp_.constData(), &there) == 0 && mine.st_ino == there.st_ino &&
+            mine.st_dev == there.st_dev) {
+            if (exists && !asNew) ::fchmod(fd_, st.st_mode & 07777);  // the old file's permissions
+            return {};
+        }
+        ::close(fd_);
+        fd_ = -1;
+        error = EEXIST;
+    }
+    temp_.clear();
+    // With an old file in place it is the old file that cannot be got out of the way (its
+    // folder takes no new entry); without one, nothing can be written here.
+    return Fail(exists ? SaveResult::CantReplace : SaveResult::CantCreate, error);
 }
 
 SaveResult ReplacingFile::WriteAndCommit(const uint8_t* data, int64_t size) {
-    if (newFd_ >= 0) return CommitAsNew(data, size);
+    if (fd_ < 0) return Fail(SaveResult::CantCreate, EBADF);
     const char* p = reinterpret_cast<const char*>(data);
     int64_t left = size;
     while (left > 0) {
-        const qint64 n = file_.write(p, left);
-        if (n <= 0) {
-            SaveResult r{SaveResult::WriteFailed, file_.errorString()};
-            file_.cancelWriting();
-            return r;
-        }
-        p += n;
-        left -= n;
-    }
-    // commit() syncs the new file to disk, then renames it over the old one.
-    if (!file_.commit()) return {SaveResult::CantReplace, file_.errorString()};
-    return {};
-}
-
-SaveResult ReplacingFile::CommitAsNew(const uint8_t* data, int64_t size) {
-    const char* p = reinterpret_cast<const char*>(data);
-    int64_t left = size;
-    while (left > 0) {
-        const ssize_t n = ::write(newFd_, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            SaveResult r{SaveResult::WriteFailed, qt_error_string(n < 0 ? errno : ENOSPC)};
-            DiscardAsNew();
+            SaveResult r = Fail(SaveResult::WriteFailed, n < 0 ? errno : ENOSPC);
+            Discard();
             return r;
         }
         p += n;
         left -= n;
     }
-    if (::fsync(newFd_) != 0) {
-        SaveResult r{SaveResult::WriteFailed, qt_error_string(errno)};
-        DiscardAsNew();
+    if (::fsync(fd_) != 0) {
+        SaveResult r = Fail(SaveResult::WriteFailed, errno);
+        Discard();
         return r;
     }
-    ::close(newFd_);
-    newFd_ = -1;
-    if (::rename(newPath_.constData(), QFile::encodeName(path_).constData()) != 0) {
-        SaveResult r{SaveResult::CantReplace, qt_error_string(errno)};
-        ::unlink(newPath_.constData());
-        newPath_.clear();
+    if (::rename(temp_.constData(), target_.constData()) != 0) {
+        SaveResult r = Fail(SaveResult::CantReplace, errno);
+        Discard();
         return r;
     }
-    newPath_.clear();
+    temp_.clear();
+    ::close(fd_);  // the lock goes with it, after the rename
+    fd_ = -1;
     return {};
 }
 
-void ReplacingFile::DiscardAsNew() {
-    if (newFd_ >= 0) ::close(newFd_);
-    newFd_ = -1;
-    if (!newPath_.isEmpty()) ::unlink(newPath_.constData());
-    newPath_.clear();
+void ReplacingFile::Discard() {
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+    temp_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/NativeName.h"
 #include "platform/SafeLoad.h"
 #include "platform/SafeSave.h"
 #include "table/Table_IAT_ECT_CORR.h"
@@ -25,10 +26,15 @@ void Show(const char* text) { plat::Dialogs::ShowMessage(QString::fromUtf8(text)
 }  // namespace
 
 void Table::SaveTabFile(const QString& path, int32_t table) {
-    const QString name =
-        QString::fromStdString(tab::TabFileName(path.toStdString()));
+    // The name as the file system holds it: a name that is not UTF-8 stays what it is.
+    const QString name = plat::FileNameFromNative(
+        QByteArray::fromStdString(tab::TabFileName(plat::NativeFileName(path).toStdString())));
     plat::ReplacingFile file(name);
     plat::SaveResult r = file.Open();
+    if (r.kind == plat::SaveResult::NameTooLong) {
+        plat::Dialogs::ShowMessage(QString("Cannot save file \"%1\". %2").arg(name, r.error));
+        return;
+    }
     if (!r.ok()) {
         Show(r.kind == plat::SaveResult::CantCreate ? kCantCreate : kCantReplace);
         return;

@@ -1,5 +1,7 @@
 #include "app/core/Firmware.h"
 
+#include <utility>
+
 namespace appcore {
 namespace {
 
@@ -15,14 +17,23 @@ constexpr int HexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
-std::vector<uint8_t> ReadFirmwareHex(std::string_view text, size_t limit) {
+// The bytes, and whether the reading went on to the end of the text (it did not stop at a
+// character that is not a hex digit, nor at the limit).
+struct HexRead {
     std::vector<uint8_t> bytes;
+    bool reachedEnd = false;
+};
+
+HexRead ReadHex(std::string_view text, size_t limit) {
+    HexRead r;
+    std::vector<uint8_t>& bytes = r.bytes;
     size_t i = 0;
     while (bytes.size() <= limit) {
         while (i < text.size() && IsSpace(text[i])) ++i;
-        if (i == text.size()) break;
+        if (i == text.size()) {
+            r.reachedEnd = true;
+            break;
+        }
         int high = HexValue(text[i]);
         if (high < 0) break;
         ++i;
@@ -36,12 +47,25 @@ std::vector<uint8_t> ReadFirmwareHex(std::string_view text, size_t limit) {
         }
         bytes.push_back(static_cast<uint8_t>(value));
     }
-    return bytes;
+    // Two digits cut apart by the end of a partial text would read as two bytes.
+    if (i == text.size() && bytes.size() <= limit) r.reachedEnd = true;
+    return r;
 }
 
-FirmwareImage ReadFirmwareImage(std::string_view text) {
+}  // namespace
+
+std::vector<uint8_t> ReadFirmwareHex(std::string_view text, size_t limit) {
+    return ReadHex(text, limit).bytes;
+}
+
+FirmwareImage ReadFirmwareImage(std::string_view text, bool textCut) {
     FirmwareImage image;
-    image.bytes = ReadFirmwareHex(text);
+    HexRead read = ReadHex(text, kFirmwareMaxBytes);
+    if (textCut && read.reachedEnd) {
+        image.fault = FirmwareFault::kFileTooLarge;
+        return image;
+    }
+    image.bytes = std::move(read.bytes);
     const std::vector<uint8_t>& b = image.bytes;
     if (b.empty()) {
         size_t i = 0;
@@ -93,6 +117,11 @@ FirmwareFaultText FirmwareFaultTextFor(FirmwareFault fault) {
                 "Nothing was sent to the converter.\n\n",
                 "Ошибка: файл прошивки повреждён: последний блок неполный.\n"
                 "Конвертеру ничего не отправлено."};
+    case FirmwareFault::kFileTooLarge:
+        return {"Error: The firmware file is too large: its image goes on past 1048576 bytes "
+                "of text.\nNothing was sent to the converter.\n\n",
+                "Ошибка: файл прошивки слишком велик: образ продолжается дальше 1048576 байт "
+                "текста.\nКонвертеру ничего не отправлено."};
     }
     return {};
 }

@@ -25,13 +25,18 @@ namespace appcore {
 
 // The update's image buffer.
 inline constexpr size_t kFirmwareMaxBytes = 262144;
+// How much of a .enc file the update reads: the text of a full image when every byte is
+// written as two digits and a separator of up to two characters (a blank, or a line end
+// of CR LF after each byte).
+inline constexpr size_t kFirmwareMaxTextBytes = 4 * kFirmwareMaxBytes;
 
 enum class FirmwareFault : uint8_t {
     kNone,
     kEmpty,        // no byte at all: an empty file or white space only
     kNotHex,       // the first text after white space is not a hex digit
     kTooLarge,     // more than kFirmwareMaxBytes bytes
-    kBlockPastEnd  // a block (or its second length byte) runs past the image's end
+    kBlockPastEnd, // a block (or its second length byte) runs past the image's end
+    kFileTooLarge  // more than kFirmwareMaxTextBytes of text, and the image goes on past them
 };
 
 // One block of the chain: where it starts in the image and its size with both length
@@ -52,8 +57,11 @@ struct FirmwareImage {
 // of them (one more than the limit shows that the image is too large).
 std::vector<uint8_t> ReadFirmwareHex(std::string_view text, size_t limit = kFirmwareMaxBytes);
 
-// The whole text of a .enc file -> its image and block chain, or what is wrong with it.
-FirmwareImage ReadFirmwareImage(std::string_view text);
+// The text of a .enc file -> its image and block chain, or what is wrong with it.
+// `textCut`: the file holds more text after `text` (the caller read at most
+// kFirmwareMaxTextBytes). The image stands when its reading ended inside `text` (what
+// follows is ignored anyway); when it runs on to the cut, the file is refused as too large.
+FirmwareImage ReadFirmwareImage(std::string_view text, bool textCut = false);
 
 // A refusal's message, English then Russian (UTF-8). Empty texts for kNone.
 struct FirmwareFaultText {

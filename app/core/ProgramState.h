@@ -116,6 +116,10 @@ struct DecodeResult {
     bool ok() const { return !failure; }
 };
 
+// How much of config.cfg a load reads: far more than any record (44 + G + the address),
+// so a file we wrote always fits; what lies beyond it is never needed.
+inline constexpr int64_t kStateFileReadLimit = 64 * 1024;
+
 DecodeResult DecodeProgramState(const uint8_t* data, size_t size,
                                 size_t gridBlockSize = kGridBlockSize);
 inline DecodeResult DecodeProgramState(const std::vector<uint8_t>& bytes,

@@ -204,6 +204,12 @@ void LogDecoder::Records(const uint8_t* r, size_t n) {
 
 LogDecodeResult LogDecoder::Finish() {
     if (!headerDone_) return LogDecodeResult{};
+    // A header without a record is no recording: loading it would only empty the channels.
+    if (!tooLarge_ && res_.channels.Size() == 0) {
+        LogDecodeResult r;
+        r.form = res_.form;
+        return r;
+    }
     res_.status = tooLarge_ ? LogDecodeResult::Status::TooLarge : LogDecodeResult::Status::Ok;
     return std::move(res_);
 }

@@ -37,7 +37,7 @@ std::vector<uint8_t> EncodeLog(const Channels& channels, int32_t tpsMin, int32_t
 struct LogDecodeResult {
     enum class Status {
         Ok,        // channels hold the samples (a partial last record is ignored)
-        TooShort,  // fewer than 15 bytes: nothing read
+        TooShort,  // no whole record (a header alone, or not even that): nothing read
         TooLarge,  // more than kLogMaxSamples records: nothing read
     };
     Status status = Status::TooShort;

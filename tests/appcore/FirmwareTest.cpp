@@ -109,12 +109,42 @@ TEST(FirmwareImage, KeepsTheBlockBytesAsStored) {
 
 TEST(FirmwareImage, EveryRefusalHasBothTexts) {
     for (FirmwareFault f : {FirmwareFault::kEmpty, FirmwareFault::kNotHex,
-                            FirmwareFault::kTooLarge, FirmwareFault::kBlockPastEnd}) {
+                            FirmwareFault::kTooLarge, FirmwareFault::kBlockPastEnd,
+                            FirmwareFault::kFileTooLarge}) {
         FirmwareFaultText t = FirmwareFaultTextFor(f);
         EXPECT_TRUE(t.english.starts_with("Error: ")) << static_cast<int>(f);
         EXPECT_TRUE(t.russian.starts_with("Ошибка: ")) << static_cast<int>(f);
     }
     EXPECT_TRUE(FirmwareFaultTextFor(FirmwareFault::kNone).english.empty());
+}
+
+// Only the first kFirmwareMaxTextBytes of a file are read: what the image is stands when
+// its reading ends inside them; an image that may go on past them is refused.
+TEST(FirmwareImage, TextCutAtTheReadLimit) {
+    struct Case {
+        const char* name;
+        std::string text;  // what was read; the file goes on after it
+        FirmwareFault fault;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"ends at a text that is no digit", "00 01 AA ; more", FirmwareFault::kNone, 3},
+        {"ends at the cut after blanks", "00 01 AA   ", FirmwareFault::kFileTooLarge, 0},
+        {"ends at the cut after a digit", "00 01 A", FirmwareFault::kFileTooLarge, 0},
+        {"ends at the cut after a pair", "00 01 AA", FirmwareFault::kFileTooLarge, 0},
+        {"blanks only", std::string(64, ' '), FirmwareFault::kFileTooLarge, 0},
+        {"too large before the cut", std::string(2 * (kFirmwareMaxBytes + 1), '0'),
+         FirmwareFault::kTooLarge, 0},
+    };
+    for (const Case& c : cases) {
+        const FirmwareImage image = ReadFirmwareImage(c.text, true);
+        EXPECT_EQ(image.fault, c.fault) << c.name;
+        EXPECT_EQ(image.bytes.size(), c.bytes) << c.name;
+        EXPECT_EQ(image.ok(), !image.blocks.empty()) << c.name;
+    }
+    // Read whole, the same texts are what they are.
+    EXPECT_TRUE(ReadFirmwareImage("00 01 AA   ").ok());
+    EXPECT_EQ(ReadFirmwareImage(std::string(64, ' ')).fault, FirmwareFault::kEmpty);
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ TEST(CodecRobustness, ArbitraryLogFilesDecodeConsistently) {
             EXPECT_EQ(r.status, live::LogDecodeResult::Status::TooShort) << n;
             continue;
         }
+        if (r.status == live::LogDecodeResult::Status::TooShort) {
+            // Refused only when no whole record of its form follows the header.
+            const size_t header = live::kLogHeaderSize +
+                                  (r.form == live::LogForm::OldMarked ? live::kLogOldExtraHeader : 0);
+            const size_t record = r.form == live::LogForm::Current ? live::kLogRecordSize
+                                                                   : live::kLogOldRecordSize;
+            EXPECT_LT(n, header + record) << n;
+            continue;
+        }
         ASSERT_EQ(r.status, live::LogDecodeResult::Status::Ok) << n;
         const size_t samples = r.channels.Size();
         const size_t record = r.form == live::LogForm::Current ? live::kLogRecordSize

@@ -120,7 +120,8 @@ TEST(LogCodec, TruncatedAndShortFiles) {
     const Case cases[] = {
         {0, LogDecodeResult::Status::TooShort, 0},
         {14, LogDecodeResult::Status::TooShort, 0},
-        {15, LogDecodeResult::Status::Ok, 0},
+        {15, LogDecodeResult::Status::TooShort, 0},  // a header and no record
+        {15 + 14, LogDecodeResult::Status::TooShort, 0},
         {15 + 15 * 3 + 7, LogDecodeResult::Status::Ok, 3},
         {15 + 15 * 4, LogDecodeResult::Status::Ok, 4},
     };
@@ -132,7 +133,7 @@ TEST(LogCodec, TruncatedAndShortFiles) {
     // A marked old-version header cut inside its 9 further bytes holds no record.
     std::vector<uint8_t> marked = {0, 0, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 2, 0, 0, 0, 0, 1, 2};
     auto d = DecodeLog(marked.data(), marked.size());
-    EXPECT_EQ(d.status, LogDecodeResult::Status::Ok);
+    EXPECT_EQ(d.status, LogDecodeResult::Status::TooShort);
     EXPECT_EQ(d.channels.Size(), 0u);
 }
 

@@ -144,9 +144,20 @@ TEST_F(LogFiles, RefusedFilesKeepTheRecording) {
         ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));  // sparse: no disk used
     }
     Write(Path("short.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 1, 0, 0, 0});  // 14 bytes
+    // A header with no whole record after it: 15 and 29 bytes of the current form, and an
+    // older marked header with its 9 further bytes and 7 bytes of a record.
+    std::vector<uint8_t> header = EncodeLog(MakeChannels(1), 0, 255);
+    Write(Path("header.log"), {header.begin(), header.begin() + 15});
+    Write(Path("partial.log"), {header.begin(), header.begin() + 29});
+    Write(Path("old.log"), {1, 2, 'Z', 'e', 'L', 'v', 'O', 0, 0, 0, 2, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9});
     struct Case { const char* what; QString path; const char* text; };
     std::vector<Case> cases = {{"too large", Path("huge.log"), "too large"},
-                               {"shorter than a header", Path("short.log"), "too short"}};
+                               {"shorter than a header", Path("short.log"), "too short"},
+                               {"a header alone", Path("header.log"), "too short"},
+                               {"a header and part of a record", Path("partial.log"), "too short"},
+                               {"an older header and part of a record", Path("old.log"),
+                                "too short"}};
     for (const auto& odd : testutil::NotRegularFiles(QDir(dir.path()), ".log"))
         cases.push_back({odd.what, odd.path, "Cannot open file"});
     for (const auto& c : cases) {
@@ -277,4 +288,32 @@ TEST_F(LogFiles, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(now, QByteArray(reinterpret_cast<const char*>(old.data()), static_cast<qsizetype>(old.size())));
     EXPECT_TRUE(log->FLogFileName.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.log"});  // no leftovers
+}
+
+// A name the folder cannot take is told as too long; a link to what is no regular file
+// is no place for a log.
+TEST_F(LogFiles, SavesTheFolderCannotTakeAreTold) {
+    log->ReplaceChannels(MakeChannels(3));
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, Path("fifo.log")));
+    const QString longName = Path(QString(252, 'n') + ".log");
+    struct Case { const char* what; QString path; QString text; };
+    const Case cases[] = {
+        {"a name of 256 bytes", longName,
+         QString("Cannot save file \"%1\". File name too long").arg(longName)},
+        {"a link to a FIFO", Path("fifo.log"),
+         "Error: You don't have permissions to write files in this directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Clear();
+        log->FLogFileName = "recorded";
+        log->SaveLog(c.path);
+        EXPECT_EQ(dialogs.Texts(), QStringList{c.text});
+        EXPECT_EQ(log->FLogFileName, "recorded");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -177,3 +177,16 @@ TEST_F(TableFiles, AFileThatCannotBeOpenedLeavesTheTable) {
 }
 
 }  // namespace
+
+TEST_F(TableFiles, ANameTooLongForTheFolderIsToldSo) {
+    const QString name = Path(QString(252, 'n') + ".tab");  // 256 bytes
+    table->SaveTabFile(name, 1);
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{QString("Cannot save file \"%1\". File name too long").arg(name)});
+    EXPECT_TRUE(Entries().isEmpty());
+    // The longest name the folder takes is saved.
+    dialogs.Clear();
+    table->SaveTabFile(Path(QString(251, 'n') + ".tab"), 1);
+    EXPECT_TRUE(dialogs.Entries().empty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(Entries(), QStringList{QString(251, 'n') + ".tab"});
+}
