@@ -36,6 +36,7 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
     struct SwitchPanel {
         QWidget** layout;
         const char* name;
+        const char* titleName;
         const char* title;
         QSpinBox **min, **max;
         const char *minName, *maxName;
@@ -46,13 +47,13 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
         QLabel** sensor;
         const char* sensorName;
     } panels[] = {
-        {&ISW_layout, "ISW_layout", "Концевик ХХ / Idle switch", &IswMin_numbox, &IswMax_numbox,
+        {&ISW_layout, "ISW_layout", "IswTitle_lbl", "Концевик ХХ / Idle switch", &IswMin_numbox, &IswMax_numbox,
          "IswMin_numbox", "IswMax_numbox", &IswMinDecrease_btn, &IswMinIncrease_btn,
          &IswMaxDecrease_btn, &IswMaxIncrease_btn, &HystMin_btn, &HystMax_btn,
          "IswMinDecrease_btn", "IswMinIncrease_btn", "IswMaxDecrease_btn", "IswMaxIncrease_btn",
          "HystMin_btn", "HystMax_btn", &IswInvert_chkbx, "IswInvert_chkbx",
          &SensorN_TpsCorTab_lbl, "SensorN_TpsCorTab_lbl"},
-        {&WotSw_layout, "WotSw_layout", "Концевик WOT / WOT switch", &WotMin_numbox,
+        {&WotSw_layout, "WotSw_layout", "WotTitle_lbl", "Концевик WOT / WOT switch", &WotMin_numbox,
          &WotMax_numbox, "WotMin_numbox", "WotMax_numbox", &WotMinDecrease_btn,
          &WotMinIncrease_btn, &WotMaxDecrease_btn, &WotMaxIncrease_btn, &HystWOTMin_btn,
          &HystWOTMax_btn, "WotMinDecrease_btn", "WotMinIncrease_btn", "WotMaxDecrease_btn",
@@ -65,7 +66,7 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
         auto* g = new QGridLayout(w);
         g->setContentsMargins(10, 10, 10, 10);
         g->setSpacing(6);
-        g->addWidget(Title(w, "", QString::fromUtf8(p.title)), 0, 0, 1, 4);
+        g->addWidget(Title(w, p.titleName, QString::fromUtf8(p.title)), 0, 0, 1, 4);
         *p.sensor = Label(w, p.sensorName, QStringLiteral("0N "));
         (*p.sensor)->setAlignment(Qt::AlignCenter);
         (*p.sensor)->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #fff8dc;"));
