@@ -74,6 +74,53 @@ void TapRect::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// The veil over a disabled rectangle: it darkens the fill and whatever the rectangle
+// holds (its text, its pictures), in the rectangle's own rounded shape.
+class Dimmer : public QWidget {
+public:
+    Dimmer(QWidget* parent, const int* radius) : QWidget(parent), radius_(radius) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x10, 0x10, 0x10, 150));
+        p.drawRoundedRect(QRectF(rect()), *radius_, *radius_);
+    }
+
+private:
+    const int* radius_;
+};
+
+}  // namespace
+
+void TapRect::PlaceDimmer() {
+    if (isEnabled()) {
+        if (dimmer_) dimmer_->hide();
+        return;
+    }
+    if (!dimmer_) dimmer_ = new Dimmer(this, &radius_);
+    dimmer_->setGeometry(rect());
+    dimmer_->raise();  // above the children added since
+    dimmer_->show();
+}
+
+void TapRect::changeEvent(QEvent* e) {
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) PlaceDimmer();
+}
+
+void TapRect::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    if (dimmer_) dimmer_->setGeometry(rect());
+}
+
 void TapRect::mousePressEvent(QMouseEvent* e) {
     if (!tappable_ || e->button() != Qt::LeftButton) return QFrame::mousePressEvent(e);
     down_ = true;
