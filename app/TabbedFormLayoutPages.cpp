@@ -105,11 +105,11 @@ QWidget* TTabbedForm::BuildLogPage() {
     LogSave_ani = new FormAnimation(this, QStringLiteral("LogSave_ani"), 300);
     LogSave_ani->SetTag(3);
     LogSetup_ani = new FormAnimation(this, QStringLiteral("LogSetup_ani"), 300);
-    LogSetupRect_ani = new FormAnimation(this, QStringLiteral("LogSetupRect_ani"), 500);
+    LogSetupRect_ani = new FormAnimation(this, QStringLiteral("LogSetupRect_ani"), 1000);
     LogSetupRect_ani->SetTarget(LogSetup_rect, "fillColor", QColor(Qt::white),
                                 QColor::fromRgba(0xFFFA2E2E));
     LogSetupRect_ani->SetEasing(QEasingCurve::InOutQuad);
-    LogSetupRect_ani->SetLoop(true, true);
+    LogSetupRect_ani->SetLoop(true, true);  // white-red-white: 0.5 s each way
     v->addWidget(LogTop_rect);
 
     ChartLog = new plat::Chart(page);

@@ -46,11 +46,11 @@ QWidget* TTabbedForm::BuildTablePage() {
     WriteTab_ani = new FormAnimation(this, QStringLiteral("WriteTab_ani"), 300);
     WriteTab_ani->SetTag(1);
     TabMoreImg_ani = new FormAnimation(this, QStringLiteral("TabMoreImg_ani"), 300);
-    TabMoreRect_ani = new FormAnimation(this, QStringLiteral("TabMoreRect_ani"), 500);
+    TabMoreRect_ani = new FormAnimation(this, QStringLiteral("TabMoreRect_ani"), 1000);
     TabMoreRect_ani->SetTarget(TabMore_rect, "fillColor", QColor(Qt::white),
                                QColor::fromRgba(0xFFFA2E2E));
     TabMoreRect_ani->SetEasing(QEasingCurve::InOutQuad);
-    TabMoreRect_ani->SetLoop(true, true);
+    TabMoreRect_ani->SetLoop(true, true);  // white-red-white: 0.5 s each way
     v->addWidget(TabTopRectangle);
 
     Table_tabcontrol = new QTabWidget(page);

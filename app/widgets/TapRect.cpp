@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,8 +37,14 @@ void TapRect::SetFillColor(const QColor& c) {
     update();
 }
 
+void TapRect::SetRadialGradient(QRgb from, QRgb to) {
+    SetGradient(from, to);
+    radial_ = true;
+}
+
 void TapRect::SetGradient(QRgb from, QRgb to) {
     gradient_ = true;
+    radial_ = false;
     from_ = from;
     to_ = to;
     update();
@@ -54,7 +61,13 @@ void TapRect::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(borderWidth_ / 2.0, borderWidth_ / 2.0,
                                              -borderWidth_ / 2.0, -borderWidth_ / 2.0);
-    if (gradient_) {
+    if (gradient_ && radial_) {
+        QRadialGradient g(0.5, 0.5, 0.5);
+        g.setCoordinateMode(QGradient::ObjectBoundingMode);
+        g.setColorAt(0, QColor::fromRgba(from_));
+        g.setColorAt(1, QColor::fromRgba(to_));
+        p.setBrush(g);
+    } else if (gradient_) {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, QColor::fromRgba(from_));
         g.setColorAt(1, QColor::fromRgba(to_));

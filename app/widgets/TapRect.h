@@ -26,7 +26,10 @@ public:
     void SetFillColor(const QColor& c);
     void SetFill(QRgb argb) { SetFillColor(QColor::fromRgba(argb)); }
     void SetGradient(QRgb from, QRgb to);
+    // A gradient from the centre (from) out to the rim of the ellipse the rectangle holds (to).
+    void SetRadialGradient(QRgb from, QRgb to);
     bool HasGradient() const { return gradient_; }
+    bool IsRadial() const { return gradient_ && radial_; }
     QRgb GradientFrom() const { return from_; }
     QRgb GradientTo() const { return to_; }
     void SetRadius(int r) { radius_ = r; update(); }
@@ -56,6 +59,7 @@ private:
     QWidget* dimmer_ = nullptr;  // over the children while disabled
     QColor fill_{0x30, 0x30, 0x30};
     bool gradient_ = false;
+    bool radial_ = false;
     QRgb from_ = 0, to_ = 0;
     QRgb border_ = 0;
     int borderWidth_ = 0;
