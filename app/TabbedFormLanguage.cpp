@@ -68,8 +68,10 @@ void TTabbedForm::SetMainFormTexts(uint8_t language) {
         QString::fromUtf8(english ? texts::kLogAxisLevelEnglish : texts::kLogAxisLevel));
     ChartLog->BottomAxis().SetTitle(
         QString::fromUtf8(english ? texts::kLogAxisTimeEnglish : texts::kLogAxisTime));
-    if (TrainedEdit_spbtn->isChecked())
+    if (TrainedEdit_spbtn->isChecked()) {
         TabChartCurve_lbl->setText(Utf8(appcore::TrainedCurveTitleFor(language)));
+        TabChartCurve_lbl->adjustSize();
+    }
     for (const appcore::SelectorRow& row : appcore::SelectorTexts()) {
         auto* box = findChild<QComboBox*>(Utf8(row.objectName));
         if (!box) continue;

@@ -68,7 +68,10 @@ QWidget* TTabbedForm::BuildTablePage() {
     TabChartCurve_lbl = Label(TableChart, "TabChartCurve_lbl", QStringLiteral("Tab"));
     TabChartCurve_lbl->setStyleSheet(
         QStringLiteral("color: #041C51; font-size: 18px; font-weight: bold;"));
-    TabChartCurve_lbl->setGeometry(60, 6, 180, 30);
+    // One line, as wide as its text (sized to each title it gets).
+    TabChartCurve_lbl->setWordWrap(false);
+    TabChartCurve_lbl->move(60, 6);
+    TabChartCurve_lbl->adjustSize();
     TabChartCurve_lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
     Table_tabcontrol->addTab(chartPage, QStringLiteral("Tab"));
     Table_tabcontrol->tabBar()->hide();

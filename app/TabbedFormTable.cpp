@@ -86,6 +86,7 @@ namespace {
 void PressCurve(Table* table, size_t index, QLabel* label, const QString& text) {
     if (index < table->FCurveButtons.size()) table->FCurveButtons[index]->click();
     label->setText(text);
+    label->adjustSize();  // one line as wide as the title
 }
 
 }  // namespace

@@ -141,6 +141,24 @@ TEST_F(Language, EnglishModeShowsNoRussianCaption) {
     EXPECT_EQ(form->CorrType_lbl->text(), QStringLiteral("Tab"));
 }
 
+// The table chart's curve title is on one line, whole, beside the zoom button, in both
+// languages.
+TEST_F(Language, TrainedCurveTitleFitsInBothLanguages) {
+    form->MTabControl->setCurrentIndex(1);
+    for (const char* shows : {"Ru", "En"}) {
+        SCOPED_TRACE(shows);
+        if (form->Lang_txt->text() != QLatin1String(shows)) TapLanguage(shows);
+        Tap(form->TrainedEdit_spbtn);
+        QLabel* title = form->TabChartCurve_lbl;
+        const QFontMetrics metrics(title->font());
+        EXPECT_LE(metrics.horizontalAdvance(title->text()), title->contentsRect().width())
+            << title->text().toStdString();
+        EXPECT_LE(metrics.height(), title->contentsRect().height());
+        EXPECT_LT(title->geometry().right(), form->ZoomMoveTable_sbtn->geometry().left());
+        Tap(form->TabEdit_spbtn);
+    }
+}
+
 // The refill of the two unit selectors keeps the entry each had selected.
 TEST_F(Language, UnitSelectorsKeepTheirEntries) {
     form->ComboBoxTpsSetup->setCurrentIndex(1);

@@ -99,6 +99,19 @@ const SampleCase kSamples[] = {
          EXPECT_EQ(f.IatMeter_rect->width(), 0);
          EXPECT_EQ(f.EctMeter_rect->width(), f.EctBase_rect->width());
      }},
+    // Five digits, the most the 16-bit engine speed has, fit the gauge's text.
+    {"Rpm10000FitsItsText", 3, [](TLiveDataMsg& m) { m.Rpm = 10000; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.RPMValue_lbl->text(), QStringLiteral("10000RPM"));
+         EXPECT_LE(f.RPMValue_lbl->sizeHint().width(), f.RPMValue_lbl->width());
+         EXPECT_LE(f.RPMValue_lbl->geometry().right(), f.RpmBase_layt->rect().right());
+     }},
+    {"Rpm65535FitsItsText", 3, [](TLiveDataMsg& m) { m.Rpm = 65535; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.RPMValue_lbl->text(), QStringLiteral("65535RPM"));
+         EXPECT_LE(f.RPMValue_lbl->sizeHint().width(), f.RPMValue_lbl->width());
+         EXPECT_LE(f.RPMValue_lbl->geometry().right(), f.RpmBase_layt->rect().right());
+     }},
     {"Rpm8000StandsTallerThanItsBase", 3, [](TLiveDataMsg& m) { m.Rpm = 8000; },
      [](TTabbedForm& f) {
          const int base = f.RpmBase_layt->height();
