@@ -1,6 +1,8 @@
 // Toasts and slide panels, driven by their events with the clock running fast: each wait
 // is for the outcome (a toast hidden, a panel open), never for a time.
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include "app/widgets/Opacity.h"
 #include "tests/app/FormFixture.h"
@@ -215,6 +217,44 @@ TEST_F(FormTest, DashboardPanelsOpenOnTheirTapAndCloseWithOk) {
         Tap(c.ok);
         EXPECT_TRUE(c.panel->isHidden());
         EXPECT_EQ(Opacity(c.panel), 0.0);
+    }
+}
+
+// The O2 reference grid at the window's width: every column whole, and the RPM labels of
+// its last row in sight whatever row the grid is scrolled to.
+TEST_F(FormTest, O2ReferenceGridShowsEveryColumnAndTheRpmLabels) {
+    form->resize(394, 689);
+    form->MTabControl->setCurrentIndex(3);
+    Tap(form->OxBase_rect);
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return !form->Oxygen_Sensor_layout->isHidden() &&
+                     Opacity(form->Oxygen_Sensor_layout) == 0.95; }, 60000));
+    QTableWidget* grid = form->StringGrid2;
+    const QRect port = grid->viewport()->geometry();
+    const int cols = grid->columnCount(), last = grid->rowCount() - 1;
+    // The grid lies inside its panel, its last column ends inside the visible cells.
+    EXPECT_TRUE(form->Oxygen_Sensor_layout->rect().contains(
+        QRect(grid->mapTo(form->Oxygen_Sensor_layout, QPoint(0, 0)), grid->size())));
+    const QRect lastColumn = grid->visualRect(grid->model()->index(0, cols - 1));
+    EXPECT_GE(lastColumn.left(), 0);
+    EXPECT_LE(lastColumn.right(), port.width() - 1);
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+
+    auto* rpm = grid->findChild<QTableView*>(QStringLiteral("StringGrid2_rpm"));
+    ASSERT_NE(rpm, nullptr);
+    for (int scroll : {0, grid->verticalScrollBar()->maximum() / 2}) {
+        grid->verticalScrollBar()->setValue(scroll);
+        SCOPED_TRACE(scroll);
+        EXPECT_TRUE(rpm->isVisible());
+        EXPECT_EQ(rpm->geometry().bottom(), port.bottom());
+        EXPECT_GE(rpm->geometry().top(), port.top());
+        for (int c = 1; c < cols; ++c) {
+            const QModelIndex label = grid->model()->index(last, c);
+            EXPECT_FALSE(grid->item(last, c)->text().isEmpty());
+            EXPECT_TRUE(rpm->viewport()->rect().contains(rpm->visualRect(label))) << c;
+            EXPECT_EQ(rpm->visualRect(label).left(),
+                      grid->visualRect(grid->model()->index(0, c)).left()) << "under column " << c;
+        }
     }
 }
 
