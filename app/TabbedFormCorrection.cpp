@@ -11,6 +11,7 @@
 #include "app/TabbedForm.h"
 #include "app/widgets/Opacity.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
+#include "platform/NumberText.h"
 #include "platform/Rounding.h"
 #include "platform/chart/Chart.h"
 #include "table/Table_IAT_ECT_CORR.h"
@@ -22,8 +23,6 @@ constexpr QRgb kCorrTextOverGauges = 0xFFFFF8DC;
 constexpr int kDialDetent = 45;
 
 int32_t Truncated(double v) { return static_cast<int32_t>(plat::Trunc(v)); }
-
-QString Shortest(double v) { return QString::fromStdString(plat::ShortestText(v)); }
 
 }  // namespace
 
@@ -137,10 +136,10 @@ void TTabbedForm::Corr_numboxChange() {
     const double v = Corr_numbox->value();
     const bool offset = RadioButton2->isChecked();
     if (offset) {
-        Corr_txt->setText(Shortest(plat::RoundToDecimals(v / 2, 2)) + QString::fromUtf8("°"));
+        Corr_txt->setText(plat::NumText(v / 2, 2) + QString::fromUtf8("°"));
         SmoothTps_nb->setValue(v);
     } else {
-        Corr_txt->setText(Shortest(plat::RoundToDecimals(v * 100 / 256, 2)) + QStringLiteral("%"));
+        Corr_txt->setText(plat::NumText(v * 100 / 256, 2) + QStringLiteral("%"));
     }
     const QColor colour =
         QColor::fromRgba(DashChart->isHidden() ? kCorrTextOverGauges : kCorrTextOverChart);

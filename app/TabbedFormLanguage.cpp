@@ -5,6 +5,8 @@
 #include "app/FileForm.h"
 #include "app/TabbedForm.h"
 #include "app/core/FormTexts.h"
+#include "platform/CommonTexts.h"
+#include "platform/chart/Chart.h"
 
 namespace {
 
@@ -50,7 +52,25 @@ void TTabbedForm::SetLanguage(int language) {
 void TTabbedForm::SetMainFormTexts(uint8_t language) {
     for (const appcore::TextRow& row : appcore::MainFormTexts()) {
         QWidget* w = findChild<QWidget*>(Utf8(row.objectName));
-        if (w) w->setProperty("text", Utf8(row.For(language)));
+        if (!w) continue;
+        // A rectangle button's caption is the text inside it.
+        if (auto* button = qobject_cast<TapRect*>(w))
+            button->Text()->setText(Utf8(row.For(language)));
+        else
+            w->setProperty("text", Utf8(row.For(language)));
+    }
+    const bool english = appcore::IsEnglish(language);
+    TableChart->LeftAxis().SetTitle(
+        QString::fromUtf8(english ? texts::kTableAxisOutputEnglish : texts::kTableAxisOutput));
+    TableChart->BottomAxis().SetTitle(
+        QString::fromUtf8(english ? texts::kTableAxisSensorEnglish : texts::kTableAxisSensor));
+    ChartLog->LeftAxis().SetTitle(
+        QString::fromUtf8(english ? texts::kLogAxisLevelEnglish : texts::kLogAxisLevel));
+    ChartLog->BottomAxis().SetTitle(
+        QString::fromUtf8(english ? texts::kLogAxisTimeEnglish : texts::kLogAxisTime));
+    if (TrainedEdit_spbtn->isChecked()) {
+        TabChartCurve_lbl->setText(Utf8(appcore::TrainedCurveTitleFor(language)));
+        TabChartCurve_lbl->adjustSize();
     }
     for (const appcore::SelectorRow& row : appcore::SelectorTexts()) {
         auto* box = findChild<QComboBox*>(Utf8(row.objectName));
@@ -63,6 +83,7 @@ void TTabbedForm::SetMainFormTexts(uint8_t language) {
         box->setCurrentIndex(index);
         box->blockSignals(blocked);
     }
+    CorrType_lbl->setText(ComboBoxAutoCorrType->currentText());
 }
 
 void TTabbedForm::SetMessageTexts(uint8_t language) {

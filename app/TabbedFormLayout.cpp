@@ -172,13 +172,14 @@ void TTabbedForm::BuildToast() {
     layout->setContentsMargins(20, 0, 20, 0);
     MessageRect = new TapRect(ToastLayout, QStringLiteral("MessageRect"));
     MessageRect->SetTappable(false);
-    MessageRect->SetGradient(0xFF0D0D0D, 0xFF393939);
+    MessageRect->SetRadialGradient(0xFF0D0D0D, 0xFF393939);
     MessageRect->SetBorder(0xFF00C000, 3);
     MessageRect->SetRadius(12);
     MsgText = MessageRect->Text(QStringLiteral("MsgText"));
-    MsgText->setStyleSheet(QStringLiteral(
-        "color: #ff3030; font-family: Roboto, 'DejaVu Sans'; font-size: 18px; "
-        "font-weight: bold;"));
+    // Roboto where it is installed, else the system's fallback for it; the size in points,
+    // as the chart and grid texts have theirs.
+    MsgText->setStyleSheet(
+        QStringLiteral("color: #ff0000; font-family: Roboto; font-size: 14pt;"));
     layout->addWidget(MessageRect);
     ToastLayout->hide();
     ToastAnimation = new FormAnimation(this, QStringLiteral("ToastAnimation"), 300, 500);

@@ -152,13 +152,15 @@ QWidget* TTabbedForm::BuildDashboardPage() {
 
     RpmBase_layt = Bar(page, "RpmBase_layt", 0xFF1B1F27);
     RpmBase_layt->SetRadius(6);
-    RpmBase_layt->setFixedSize(72, 128);
+    // As wide as the text of five digits, the most the engine speed has ("65535RPM").
+    constexpr int kRpmWidth = 80;
+    RpmBase_layt->setFixedSize(kRpmWidth, 128);
     RpmMeter_rect = Bar(RpmBase_layt, "RpmMeter_rect", 0xFFD9822B);
-    RpmMeter_rect->setGeometry(0, 128, 72, 0);
+    RpmMeter_rect->setGeometry(0, 128, kRpmWidth, 0);
     RPMValue_lbl = Reading(RpmBase_layt, "RPMValue_lbl", QStringLiteral("0RPM"));
     RPMValue_lbl->setAlignment(Qt::AlignCenter);
-    RPMValue_lbl->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold;"));
-    RPMValue_lbl->setGeometry(0, 4, 72, 24);
+    RPMValue_lbl->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: bold;"));
+    RPMValue_lbl->setGeometry(0, 4, kRpmWidth, 24);
     gauges->addWidget(RpmBase_layt);
 
     auto* readings = new QVBoxLayout;

@@ -4,11 +4,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/FormBuild.h"
 #include "app/TabbedForm.h"
 #include "app/widgets/Opacity.h"
+#include "livedata/TabGrid.h"
 
 using namespace formui;
 
@@ -20,6 +23,69 @@ QStringList Steps(double from, double to) {
         items << QString::number(from + 0.1 * k, 'f', 1);
     return items;
 }
+
+// The O2 reference grid at the panel's width: its columns share the width, so the last
+// one is whole, and its last row, the RPM labels, stays in sight: a one-row view of the
+// same cells over the grid's bottom edge, drawn by the grid's cell painter. At the end of
+// the grid's scroll it lies exactly over that row.
+class PinnedLastRow : public QTableView {
+public:
+    explicit PinnedLastRow(QTableWidget* grid) : QTableView(grid), grid_(grid) {
+        setObjectName(grid->objectName() + QStringLiteral("_rpm"));
+        setModel(grid->model());
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrap(false);
+        setItemDelegate(new Painter(this));
+        const int last = grid->rowCount() - 1;
+        for (int r = 0; r < last; ++r) setRowHidden(r, true);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Narrow columns are allowed: the cell painter shrinks a text that is wider.
+        for (QTableView* v : {static_cast<QTableView*>(grid), static_cast<QTableView*>(this)})
+            v->horizontalHeader()->setMinimumSectionSize(1);
+        grid->viewport()->installEventFilter(this);
+        // Whoever sizes the grid's rows or columns (the grid object does once), the fit holds.
+        connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, [this] { Place(); });
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Place(); });
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) Place();
+        return QTableView::eventFilter(o, e);
+    }
+
+private:
+    class Painter : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        void paint(QPainter* p, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const override {
+            TTabGrid::DrawCell(p, option, index);
+        }
+    };
+
+    void Place() {
+        const QRect port = grid_->viewport()->geometry();
+        const int cols = grid_->columnCount();
+        for (int c = 0; c < cols; ++c) {
+            const int w = port.width() / cols + (c < port.width() % cols ? 1 : 0);
+            if (grid_->columnWidth(c) != w) grid_->setColumnWidth(c, w);
+            setColumnWidth(c, w);
+        }
+        const int last = grid_->rowCount() - 1;
+        const int h = grid_->rowHeight(last);
+        setGeometry(port.left(), port.bottom() + 1 - h, port.width(), h);
+        setRowHeight(last, h);
+        raise();
+    }
+
+    QTableWidget* grid_;
+};
 
 QLabel* Title(QWidget* parent, const char* name, const QString& text) {
     QLabel* l = Label(parent, name, text);
@@ -36,6 +102,7 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
     struct SwitchPanel {
         QWidget** layout;
         const char* name;
+        const char* titleName;
         const char* title;
         QSpinBox **min, **max;
         const char *minName, *maxName;
@@ -46,13 +113,13 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
         QLabel** sensor;
         const char* sensorName;
     } panels[] = {
-        {&ISW_layout, "ISW_layout", "Концевик ХХ / Idle switch", &IswMin_numbox, &IswMax_numbox,
+        {&ISW_layout, "ISW_layout", "IswTitle_lbl", "Концевик ХХ / Idle switch", &IswMin_numbox, &IswMax_numbox,
          "IswMin_numbox", "IswMax_numbox", &IswMinDecrease_btn, &IswMinIncrease_btn,
          &IswMaxDecrease_btn, &IswMaxIncrease_btn, &HystMin_btn, &HystMax_btn,
          "IswMinDecrease_btn", "IswMinIncrease_btn", "IswMaxDecrease_btn", "IswMaxIncrease_btn",
          "HystMin_btn", "HystMax_btn", &IswInvert_chkbx, "IswInvert_chkbx",
          &SensorN_TpsCorTab_lbl, "SensorN_TpsCorTab_lbl"},
-        {&WotSw_layout, "WotSw_layout", "Концевик WOT / WOT switch", &WotMin_numbox,
+        {&WotSw_layout, "WotSw_layout", "WotTitle_lbl", "Концевик WOT / WOT switch", &WotMin_numbox,
          &WotMax_numbox, "WotMin_numbox", "WotMax_numbox", &WotMinDecrease_btn,
          &WotMinIncrease_btn, &WotMaxDecrease_btn, &WotMaxIncrease_btn, &HystWOTMin_btn,
          &HystWOTMax_btn, "WotMinDecrease_btn", "WotMinIncrease_btn", "WotMaxDecrease_btn",
@@ -65,7 +132,7 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
         auto* g = new QGridLayout(w);
         g->setContentsMargins(10, 10, 10, 10);
         g->setSpacing(6);
-        g->addWidget(Title(w, "", QString::fromUtf8(p.title)), 0, 0, 1, 4);
+        g->addWidget(Title(w, p.titleName, QString::fromUtf8(p.title)), 0, 0, 1, 4);
         *p.sensor = Label(w, p.sensorName, QStringLiteral("0N "));
         (*p.sensor)->setAlignment(Qt::AlignCenter);
         (*p.sensor)->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #fff8dc;"));
@@ -198,6 +265,7 @@ void TTabbedForm::BuildDashboardPanels(QWidget* page) {
         StringGrid2->verticalHeader()->hide();
         StringGrid2->horizontalHeader()->setDefaultSectionSize(44);
         StringGrid2->verticalHeader()->setDefaultSectionSize(28);
+        new PinnedLastRow(StringGrid2);
         g->addWidget(StringGrid2, row, 0, 1, 3);
         g->setRowStretch(row++, 1);
         O2Ref_numbox = Decimal(Oxygen_Sensor_layout, "O2Ref_numbox", 0, 255, 25, 0);

@@ -6,20 +6,13 @@
 
 #include "app/FormBuild.h"
 #include "app/TabbedForm.h"
+#include "app/core/FormTexts.h"
 #include "app/widgets/Opacity.h"
 #include "platform/chart/Chart.h"
 
 using namespace formui;
 
 namespace {
-
-const char* const kHotKeysRu[18] = {
-    "Горячие клавиши:", "", "'S'- Старт и стоп панели приборов", "'Пробел'- Маркер лога", "", "",
-    "'Стрелки Верх/Вниз'-Ручная коррекция", "'Q'- Коррекция=0",
-    "'Enter'-Внести  коррекцию в таблицу", "'I'-Внести коррекцию в таблицу IAT",
-    "'O'-Внести коррекцию в таблицу ECT", "", "'A'- Автокоррекция вкл-выкл",
-    "'Z'-Аавтокоррекция сглаживания маф", "'W'-Сброс обученных точек в окне коррекции",
-    "'E'-Сброс всех обученных точек", "", "'R'- Сброс конвертера"};
 
 // A horizontal bar inside its base, with the base's caption.
 TapRect* Meter(QWidget* parent, QGridLayout* grid, int row, const char* caption,
@@ -78,7 +71,9 @@ QWidget* TTabbedForm::BuildBluetoothPage() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setStyleSheet(QStringLiteral("font-size: 15px;"));
-    for (const char* line : kHotKeysRu) Memo1->appendPlainText(QString::fromUtf8(line));
+    for (std::string_view line : appcore::HotKeyLinesFor(appcore::kRussian))
+        Memo1->appendPlainText(
+            QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     hv->addWidget(Memo1);
     Hotkeys_layout->hide();
     return page;
@@ -110,11 +105,11 @@ QWidget* TTabbedForm::BuildLogPage() {
     LogSave_ani = new FormAnimation(this, QStringLiteral("LogSave_ani"), 300);
     LogSave_ani->SetTag(3);
     LogSetup_ani = new FormAnimation(this, QStringLiteral("LogSetup_ani"), 300);
-    LogSetupRect_ani = new FormAnimation(this, QStringLiteral("LogSetupRect_ani"), 500);
+    LogSetupRect_ani = new FormAnimation(this, QStringLiteral("LogSetupRect_ani"), 1000);
     LogSetupRect_ani->SetTarget(LogSetup_rect, "fillColor", QColor(Qt::white),
                                 QColor::fromRgba(0xFFFA2E2E));
     LogSetupRect_ani->SetEasing(QEasingCurve::InOutQuad);
-    LogSetupRect_ani->SetLoop(true, true);
+    LogSetupRect_ani->SetLoop(true, true);  // white-red-white: 0.5 s each way
     v->addWidget(LogTop_rect);
 
     ChartLog = new plat::Chart(page);

@@ -46,11 +46,11 @@ QWidget* TTabbedForm::BuildTablePage() {
     WriteTab_ani = new FormAnimation(this, QStringLiteral("WriteTab_ani"), 300);
     WriteTab_ani->SetTag(1);
     TabMoreImg_ani = new FormAnimation(this, QStringLiteral("TabMoreImg_ani"), 300);
-    TabMoreRect_ani = new FormAnimation(this, QStringLiteral("TabMoreRect_ani"), 500);
+    TabMoreRect_ani = new FormAnimation(this, QStringLiteral("TabMoreRect_ani"), 1000);
     TabMoreRect_ani->SetTarget(TabMore_rect, "fillColor", QColor(Qt::white),
                                QColor::fromRgba(0xFFFA2E2E));
     TabMoreRect_ani->SetEasing(QEasingCurve::InOutQuad);
-    TabMoreRect_ani->SetLoop(true, true);
+    TabMoreRect_ani->SetLoop(true, true);  // white-red-white: 0.5 s each way
     v->addWidget(TabTopRectangle);
 
     Table_tabcontrol = new QTabWidget(page);
@@ -68,7 +68,10 @@ QWidget* TTabbedForm::BuildTablePage() {
     TabChartCurve_lbl = Label(TableChart, "TabChartCurve_lbl", QStringLiteral("Tab"));
     TabChartCurve_lbl->setStyleSheet(
         QStringLiteral("color: #041C51; font-size: 18px; font-weight: bold;"));
-    TabChartCurve_lbl->setGeometry(60, 6, 180, 30);
+    // One line, as wide as its text (sized to each title it gets).
+    TabChartCurve_lbl->setWordWrap(false);
+    TabChartCurve_lbl->move(60, 6);
+    TabChartCurve_lbl->adjustSize();
     TabChartCurve_lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
     Table_tabcontrol->addTab(chartPage, QStringLiteral("Tab"));
     Table_tabcontrol->tabBar()->hide();

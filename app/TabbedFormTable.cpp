@@ -2,6 +2,7 @@
 // redo, and the choice of the curve being edited.
 #include "app/FormBuild.h"
 #include "app/TabbedForm.h"
+#include "app/core/FormTexts.h"
 #include "livedata/Log_IAT_ECT_CORR.h"
 #include "table/Table_IAT_ECT_CORR.h"
 
@@ -85,6 +86,7 @@ namespace {
 void PressCurve(Table* table, size_t index, QLabel* label, const QString& text) {
     if (index < table->FCurveButtons.size()) table->FCurveButtons[index]->click();
     label->setText(text);
+    label->adjustSize();  // one line as wide as the title
 }
 
 }  // namespace
@@ -99,5 +101,7 @@ void TTabbedForm::EctCorrEdit_spbtnClick() {
     PressCurve(FTable, 2, TabChartCurve_lbl, QStringLiteral("ECT"));
 }
 void TTabbedForm::TrainedEdit_spbtnClick() {
-    PressCurve(FTable, 3, TabChartCurve_lbl, QString::fromUtf8("Обученные/Trained"));
+    const std::string_view title = appcore::TrainedCurveTitleFor(FLanguage);
+    PressCurve(FTable, 3, TabChartCurve_lbl,
+               QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }

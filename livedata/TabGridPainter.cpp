@@ -1,4 +1,5 @@
 // The grid's own cell painter and its sizing.
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -46,10 +47,14 @@ void TTabGrid::DrawCell(QPainter* p, const QStyleOptionViewItem& option,
     }
     QFont font = option.font;
     if (pointSize > 0) font.setPointSize(pointSize);
+    // A text wider than a narrow cell takes a smaller size rather than spill over.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    while (font.pointSize() > 6 &&
+           QFontMetrics(font).horizontalAdvance(text) > option.rect.width() - 2)
+        font.setPointSize(font.pointSize() - 1);
     p->setFont(font);
     p->setPen(textColour);
-    p->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine,
-                index.data(Qt::DisplayRole).toString());
+    p->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, text);
     p->restore();
 }
 

@@ -13,11 +13,16 @@ inline constexpr const char* kSeriesLogCorr = "LogCorr";
 // Caption of the legend button that shows or hides the point markers of all series.
 inline constexpr const char* kMarkersButton = "*****";
 
-// Axis titles (UTF-8).
+// Axis titles (UTF-8), set up with the Russian ones; the language switch puts in the
+// English ones.
 inline constexpr const char* kLogAxisLevel = "Уровень сигнала";
 inline constexpr const char* kLogAxisTime = "Время";
 inline constexpr const char* kTableAxisOutput = "Выход конв.";
 inline constexpr const char* kTableAxisSensor = "Датчик/Sensor";
+inline constexpr const char* kLogAxisLevelEnglish = "Signal level";
+inline constexpr const char* kLogAxisTimeEnglish = "Time";
+inline constexpr const char* kTableAxisOutputEnglish = "Converter output";
+inline constexpr const char* kTableAxisSensorEnglish = "Sensor";
 
 // Every command to the converter refuses with this while the link is down.
 inline constexpr const char* kNotConnected = "Converter is not connected";

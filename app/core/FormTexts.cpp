@@ -49,6 +49,38 @@ constexpr TextRow kMainFormTexts[] = {
     {"Fast_lbl", "Fast", "Быстрая"},
     {"Fine_lbl", "Fine", "Точная"},
     {"ForcedIdle_lbl", "Forced idle detector ", "Определение принудительного ХХ"},
+    // The page bar.
+    {"TabTabSel_rect", "Table", "Таблица"},
+    {"LogTabSel_rect", "Log", "Лог"},
+    {"DashTabSel_rect", "Dash", "Панель"},
+    {"MoreTabSel_rect", "More", "Ещё"},
+    // The file and transfer buttons of the table, log and dashboard pages.
+    {"TabOpen_rect", "Open", "Откр."},
+    {"TabSave_rect", "Save", "Сохр."},
+    {"ReadTab_rect", "Read", "Чтение"},
+    {"WriteTab_rect", "Write", "Запись"},
+    {"LogOpen_rct", "Open", "Откр."},
+    {"LogSave_rct", "Save", "Сохр."},
+    {"DashReadTab_rect", "Read", "Чт."},
+    {"DashWriteTab_rect", "Write", "Зап."},
+    {"SaveAll_rect", "Save", "Сохр."},
+    // The table page's curve button of the trained points.
+    {"TrainedEdit_spbtn", "Trained", "Обуч."},
+    // The dashboard: the idle switch, the MAF window and its buttons, the mini gauges' chart
+    // button, the switch panels.
+    {"IswOff_img", "Idle ○", "ХХ ○"},
+    {"IswOn_img", "Idle ●", "ХХ ●"},
+    {"ShowBordersSliders_rect", "MAF window", "Окно MAF"},
+    {"ClearTrainedInWindow_sbtn", "Clear in window", "Сброс в окне"},
+    {"ClearTrainedAll_sbtn", "Clear all", "Сброс всех"},
+    {"SpeedButton3", "Chart", "График"},
+    {"IswTitle_lbl", "Idle switch", "Концевик ХХ / Idle switch"},
+    {"WotTitle_lbl", "WOT switch", "Концевик WOT / WOT switch"},
+    {"IswInvert_chkbx", "Invert", "Инверсия / Invert"},
+    {"WOTInvert_chkbx", "Invert", "Инверсия / Invert"},
+    // The more page.
+    {"FwUpd_rect", "Update firmware", "Обновить прошивку / Firmware"},
+    {"TabReset_rect", "Reset converter", "Сброс конвертера / Reset"},
 };
 
 constexpr std::string_view kComboBoxTpsSetupEnglish[] = {"Counts N"sv, "Volts V"sv};
@@ -56,9 +88,15 @@ constexpr std::string_view kComboBoxTpsSetupRussian[] = {"Отсчеты N"sv, "
 constexpr std::string_view kComboBoxO2OutputEnglish[] = {"Counts N"sv, "Volts V"sv, "AFR"sv};
 constexpr std::string_view kComboBoxO2OutputRussian[] = {"Отсчеты N"sv, "Вольты V"sv, "AFR"sv};
 
+constexpr std::string_view kComboBoxAutoCorrTypeEnglish[] = {"Tab"sv, "ECT"sv, "IAT"sv,
+                                                             "Smoothing MAF"sv};
+constexpr std::string_view kComboBoxAutoCorrTypeRussian[] = {"Tab"sv, "ECT"sv, "IAT"sv,
+                                                             "Сглаживание/Smoothing MAF"sv};
+
 constexpr SelectorRow kSelectors[] = {
     {"ComboBoxTpsSetup", kComboBoxTpsSetupEnglish, kComboBoxTpsSetupRussian},
     {"ComboBoxO2Output", kComboBoxO2OutputEnglish, kComboBoxO2OutputRussian},
+    {"ComboBoxAutoCorrType", kComboBoxAutoCorrTypeEnglish, kComboBoxAutoCorrTypeRussian},
 };
 
 constexpr std::string_view kHotKeysEnglish[] = {
@@ -131,6 +169,10 @@ std::string_view SoundDirFor(uint8_t language) {
 std::span<const std::string_view> HotKeyLinesFor(uint8_t language) {
     if (IsEnglish(language)) return kHotKeysEnglish;
     return kHotKeysRussian;
+}
+
+std::string_view TrainedCurveTitleFor(uint8_t language) {
+    return IsEnglish(language) ? "Trained" : "Обученные/Trained";
 }
 
 std::string_view LanguageButtonFor(uint8_t language) { return IsEnglish(language) ? "En" : "Ru"; }

@@ -54,6 +54,9 @@ std::string_view DefaultsTextFor(uint8_t language);
 std::string_view SoundDirFor(uint8_t language);
 // The 18 lines of the hot-key help (Memo1), empty lines included.
 std::span<const std::string_view> HotKeyLinesFor(uint8_t language);
+// The table chart's title while the trained points are edited: "Trained" /
+// "Обученные/Trained".
+std::string_view TrainedCurveTitleFor(uint8_t language);
 // The language button's text: "En" / "Ru".
 std::string_view LanguageButtonFor(uint8_t language);
 // The toast naming a newly chosen language: "English " / "Русский язык".

@@ -5,6 +5,10 @@
 
 #include "platform/Clock.h"
 
+namespace {
+constexpr int kWayMs = 10000;  // the resolution of one way's progress
+}  // namespace
+
 FormAnimation::FormAnimation(QObject* parent, const QString& name, int durationMs, int delayMs)
     : QObject(parent), durationMs_(durationMs), delayMs_(delayMs) {
     setObjectName(name);
@@ -16,6 +20,9 @@ FormAnimation::FormAnimation(QObject* parent, const QString& name, int durationM
     // A targetless animation still needs values to run.
     anim_.setStartValue(0.0);
     anim_.setEndValue(1.0);
+    way_.setStartValue(0.0);
+    way_.setEndValue(1.0);
+    way_.setDuration(kWayMs);
 }
 
 void FormAnimation::SetTarget(QObject* target, const QByteArray& property, const QVariant& from,
@@ -26,6 +33,27 @@ void FormAnimation::SetTarget(QObject* target, const QByteArray& property, const
     to_ = to;
     anim_.setStartValue(from);
     anim_.setEndValue(to);
+    way_.setStartValue(from);
+    way_.setEndValue(to);
+}
+
+void FormAnimation::SetEasing(QEasingCurve::Type type) {
+    anim_.setEasingCurve(type);
+    way_.setEasingCurve(type);
+}
+
+QVariant FormAnimation::ValueAtFraction(double f) const {
+    f = std::clamp(f, 0.0, 1.0);
+    // There in the first half and back in the second, each with the whole easing curve.
+    const double progress = reverse_ ? (f < 0.5 ? 2 * f : 2 - 2 * f) : f;
+    way_.setCurrentTime(static_cast<int>(std::lround(progress * kWayMs)));
+    return way_.currentValue();
+}
+
+QVariant FormAnimation::ValueAt(int ms) const {
+    if (ms <= 0 || durationMs_ <= 0) return ValueAtFraction(ms <= 0 ? 0.0 : 1.0);
+    if (!loop_ && ms >= durationMs_) return ValueAtFraction(1.0);
+    return ValueAtFraction(double(ms % durationMs_) / durationMs_);
 }
 
 void FormAnimation::SetLoop(bool loop, bool autoReverse) {
@@ -49,10 +77,6 @@ void FormAnimation::Start() {
 void FormAnimation::Run() {
     anim_.setDuration(RealMs(durationMs_));
     anim_.setLoopCount(loop_ ? -1 : 1);
-    if (reverse_ && anim_.startValue().isValid()) {
-        anim_.setKeyValueAt(0.5, anim_.endValue());
-        anim_.setKeyValueAt(1.0, anim_.startValue());
-    }
     anim_.start();
 }
 
@@ -61,11 +85,6 @@ void FormAnimation::Stop() {
     if (anim_.state() != QAbstractAnimation::Stopped) {
         const QSignalBlocker block(&anim_);  // a stop is not a finish
         anim_.stop();
-    }
-    if (reverse_) {  // the key values of a reversing run go back to a plain from -> to
-        anim_.setKeyValues({});
-        anim_.setStartValue(from_.isValid() ? from_ : QVariant(0.0));
-        anim_.setEndValue(to_.isValid() ? to_ : QVariant(1.0));
     }
 }
 
@@ -76,5 +95,11 @@ bool FormAnimation::Running() const {
 void FormAnimation::Apply(const QVariant& value) {
     // (Setting the values of a stopped animation reports a value too; only a run applies.)
     if (anim_.state() != QAbstractAnimation::Running) return;
-    if (target_ && !property_.isEmpty()) target_->setProperty(property_.constData(), value);
+    if (!target_ || property_.isEmpty()) return;
+    // A reversing run takes its value from the time within the loop, so that each way has
+    // the easing on its own.
+    const QVariant v =
+        reverse_ ? ValueAtFraction(double(anim_.currentLoopTime()) / std::max(1, anim_.duration()))
+                 : value;
+    target_->setProperty(property_.constData(), v);
 }

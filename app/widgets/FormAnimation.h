@@ -25,9 +25,12 @@ public:
     QVariant StopValue() const { return anim_.endValue(); }
     void SetStartValue(const QVariant& v) { anim_.setStartValue(v); }
     void SetStopValue(const QVariant& v) { anim_.setEndValue(v); }
-    // Loops until stopped; with autoReverse each loop runs there and back.
+    // Loops until stopped; with autoReverse each loop runs there and back within the
+    // duration, half of it each way, and the easing shapes each way on its own.
     void SetLoop(bool loop, bool autoReverse);
-    void SetEasing(QEasingCurve::Type type) { anim_.setEasingCurve(type); }
+    void SetEasing(QEasingCurve::Type type);
+    // The value a run gives its target `ms` program milliseconds after the delay.
+    QVariant ValueAt(int ms) const;
 
     int DelayMs() const { return delayMs_; }
     void SetDelayMs(int ms) { delayMs_ = ms; }
@@ -49,9 +52,14 @@ signals:
 private:
     void Run();
     void Apply(const QVariant& value);
+    // The value at a fraction 0..1 of one loop.
+    QVariant ValueAtFraction(double f) const;
     static int RealMs(int programMs);
 
     QVariantAnimation anim_;
+    // One way of the run from start to stop value with the easing, read at any progress
+    // (never started).
+    mutable QVariantAnimation way_;
     QTimer delay_;
     QPointer<QObject> target_;
     QByteArray property_;

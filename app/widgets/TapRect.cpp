@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,8 +37,14 @@ void TapRect::SetFillColor(const QColor& c) {
     update();
 }
 
+void TapRect::SetRadialGradient(QRgb from, QRgb to) {
+    SetGradient(from, to);
+    radial_ = true;
+}
+
 void TapRect::SetGradient(QRgb from, QRgb to) {
     gradient_ = true;
+    radial_ = false;
     from_ = from;
     to_ = to;
     update();
@@ -54,7 +61,13 @@ void TapRect::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(borderWidth_ / 2.0, borderWidth_ / 2.0,
                                              -borderWidth_ / 2.0, -borderWidth_ / 2.0);
-    if (gradient_) {
+    if (gradient_ && radial_) {
+        QRadialGradient g(0.5, 0.5, 0.5);
+        g.setCoordinateMode(QGradient::ObjectBoundingMode);
+        g.setColorAt(0, QColor::fromRgba(from_));
+        g.setColorAt(1, QColor::fromRgba(to_));
+        p.setBrush(g);
+    } else if (gradient_) {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, QColor::fromRgba(from_));
         g.setColorAt(1, QColor::fromRgba(to_));
@@ -72,6 +85,53 @@ void TapRect::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(r, radius_, radius_);
     }
+}
+
+namespace {
+
+// The veil over a disabled rectangle: it darkens the fill and whatever the rectangle
+// holds (its text, its pictures), in the rectangle's own rounded shape.
+class Dimmer : public QWidget {
+public:
+    Dimmer(QWidget* parent, const int* radius) : QWidget(parent), radius_(radius) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x10, 0x10, 0x10, 150));
+        p.drawRoundedRect(QRectF(rect()), *radius_, *radius_);
+    }
+
+private:
+    const int* radius_;
+};
+
+}  // namespace
+
+void TapRect::PlaceDimmer() {
+    if (isEnabled()) {
+        if (dimmer_) dimmer_->hide();
+        return;
+    }
+    if (!dimmer_) dimmer_ = new Dimmer(this, &radius_);
+    dimmer_->setGeometry(rect());
+    dimmer_->raise();  // above the children added since
+    dimmer_->show();
+}
+
+void TapRect::changeEvent(QEvent* e) {
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) PlaceDimmer();
+}
+
+void TapRect::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    if (dimmer_) dimmer_->setGeometry(rect());
 }
 
 void TapRect::mousePressEvent(QMouseEvent* e) {

@@ -1,6 +1,7 @@
 // A rectangle used as a button or a bar: filled with a plain colour or a top-to-bottom
 // gradient, optionally holding a centred text, and tapped like a button. Its fill colour is
-// a property, so a colour animation can make it blink.
+// a property, so a colour animation can make it blink. A disabled one is drawn dimmed,
+// text and pictures included, so that a tap that would do nothing looks it.
 //
 // UI thread only.
 #pragma once
@@ -25,7 +26,10 @@ public:
     void SetFillColor(const QColor& c);
     void SetFill(QRgb argb) { SetFillColor(QColor::fromRgba(argb)); }
     void SetGradient(QRgb from, QRgb to);
+    // A gradient from the centre (from) out to the rim of the ellipse the rectangle holds (to).
+    void SetRadialGradient(QRgb from, QRgb to);
     bool HasGradient() const { return gradient_; }
+    bool IsRadial() const { return gradient_ && radial_; }
     QRgb GradientFrom() const { return from_; }
     QRgb GradientTo() const { return to_; }
     void SetRadius(int r) { radius_ = r; update(); }
@@ -43,13 +47,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void PlaceDimmer();
+
     QLabel* text_ = nullptr;
+    QWidget* dimmer_ = nullptr;  // over the children while disabled
     QColor fill_{0x30, 0x30, 0x30};
     bool gradient_ = false;
+    bool radial_ = false;
     QRgb from_ = 0, to_ = 0;
     QRgb border_ = 0;
     int borderWidth_ = 0;

@@ -104,6 +104,30 @@ TEST_F(Correction, BoxChangeShowsPercentOrDegreesInTheColourOfWhatIsBehind) {
     EXPECT_EQ(formui::Opacity(form->Corr_txt), 0.0);
 }
 
+// The text over the chart writes its numbers as the gauges do, with the user's decimal
+// separator.
+TEST_F(Correction, BoxTextUsesTheLocalesDecimalSeparator) {
+    const QLocale saved;
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char *percent, *degrees;
+    } cases[] = {{QLocale::German, QLocale::Germany, "3,91%", "1,25°"},
+                 {QLocale::Russian, QLocale::Russia, "3,91%", "1,25°"},
+                 {QLocale::English, QLocale::UnitedStates, "3.91%", "1.25°"}};
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        SCOPED_TRACE(QLocale().name().toStdString());
+        form->RadioButton1->setChecked(true);
+        form->Corr_numbox->setValue(10);
+        EXPECT_EQ(form->Corr_txt->text(), QString::fromUtf8(c.percent));
+        form->RadioButton2->setChecked(true);
+        form->Corr_numbox->setValue(2.5);
+        EXPECT_EQ(form->Corr_txt->text(), QString::fromUtf8(c.degrees));
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(Correction, DialTypeSwitchesTheBoxBetweenOutputAndOffset) {
     form->SmoothTps_nb->setValue(-3.5);
     form->Corr_numbox->setValue(40);

@@ -102,6 +102,19 @@ const SampleCase kSamples[] = {
          EXPECT_EQ(f.IatMeter_rect->width(), 0);
          EXPECT_EQ(f.EctMeter_rect->width(), f.EctBase_rect->width());
      }},
+    // Five digits, the most the 16-bit engine speed has, fit the gauge's text.
+    {"Rpm10000FitsItsText", 3, [](TLiveDataMsg& m) { m.Rpm = 10000; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.RPMValue_lbl->text(), QStringLiteral("10000RPM"));
+         EXPECT_LE(f.RPMValue_lbl->sizeHint().width(), f.RPMValue_lbl->width());
+         EXPECT_LE(f.RPMValue_lbl->geometry().right(), f.RpmBase_layt->rect().right());
+     }},
+    {"Rpm65535FitsItsText", 3, [](TLiveDataMsg& m) { m.Rpm = 65535; },
+     [](TTabbedForm& f) {
+         EXPECT_EQ(f.RPMValue_lbl->text(), QStringLiteral("65535RPM"));
+         EXPECT_LE(f.RPMValue_lbl->sizeHint().width(), f.RPMValue_lbl->width());
+         EXPECT_LE(f.RPMValue_lbl->geometry().right(), f.RpmBase_layt->rect().right());
+     }},
     {"Rpm8000StandsTallerThanItsBase", 3, [](TLiveDataMsg& m) { m.Rpm = 8000; },
      [](TTabbedForm& f) {
          const int base = f.RpmBase_layt->height();
@@ -347,6 +360,52 @@ TEST_F(Sink, MissingPromptIsSkipped) {
 }
 
 // ---- messages 3, 4, 11, 12 and the ignored ids --------------------------------------------
+
+// Mean and highest lightness (0..255) of a control as painted, inside its rounded corners
+// (outside them is what lies behind it).
+struct Look {
+    double mean = 0;
+    int brightest = 0;
+};
+Look LookOf(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    constexpr int kCorner = 8;
+    Look look;
+    long long sum = 0;
+    int count = 0;
+    for (int y = kCorner; y < image.height() - kCorner; ++y)
+        for (int x = kCorner; x < image.width() - kCorner; ++x) {
+            ++count;
+            const int l = QColor(image.pixel(x, y)).lightness();
+            sum += l;
+            look.brightest = std::max(look.brightest, l);
+        }
+    look.mean = double(sum) / std::max(1, count);
+    return look;
+}
+
+// A button the run disables looks disabled: its fill and its caption are dimmed.
+TEST_F(Sink, TableButtonsDisabledByTheRunArePaintedDimmed) {
+    form->MTabControl->setCurrentIndex(3);
+    const QList<QWidget*> buttons{form->DashWriteTab_rect, form->DashReadTab_rect};
+    QList<Look> enabled;
+    for (QWidget* w : buttons) enabled << LookOf(w);
+    TLogControlMsg start(msgLogStart);
+    Send(start);
+    for (int i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(buttons[i]->objectName().toStdString());
+        const Look disabled = LookOf(buttons[i]);
+        EXPECT_LT(disabled.mean, enabled[i].mean * 0.7);
+        EXPECT_LT(disabled.brightest, enabled[i].brightest * 0.7) << "the caption too";
+    }
+    TLogControlMsg stop(msgLogStop);
+    Send(stop);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const Look again = LookOf(buttons[i]);
+        EXPECT_EQ(again.mean, enabled[i].mean) << buttons[i]->objectName().toStdString();
+        EXPECT_EQ(again.brightest, enabled[i].brightest);
+    }
+}
 
 TEST_F(Sink, DashboardRunDisablesTheTableButtons) {
     const QList<QWidget*> buttons{form->DashWriteTab_rect, form->DashReadTab_rect,

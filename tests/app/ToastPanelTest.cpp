@@ -1,6 +1,8 @@
 // Toasts and slide panels, driven by their events with the clock running fast: each wait
 // is for the outcome (a toast hidden, a panel open), never for a time.
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include "app/widgets/Opacity.h"
 #include "tests/app/FormFixture.h"
@@ -68,6 +70,68 @@ TEST_F(FormTest, FadingToastAfterAFadedOneIsShownAndFadesAgain) {
     EXPECT_EQ(Opacity(form->ToastLayout), 1.0);
     EXPECT_TRUE(form->ToastAnimation->Running());
     ASSERT_TRUE(ToastGone(*form));
+}
+
+// The toast's look: a red "Roboto" text of 14 points on a box that is darkest in its
+// middle and lighter towards its rim.
+TEST_F(FormTest, ToastIsRedRobotoOnARadialGradient) {
+    form->ShowToastHold(QStringLiteral("OK"));
+    EXPECT_EQ(form->MsgText->font().family(), QStringLiteral("Roboto"));
+    EXPECT_EQ(form->MsgText->font().pointSize(), 14);
+    EXPECT_FALSE(form->MsgText->font().bold());
+    const QImage box = form->MessageRect->grab().toImage();
+    auto lightness = [&](int x) { return QColor(box.pixel(x, box.height() / 2)).lightness(); };
+    // Along the middle row, beside the short text: near the middle the darkest colour, by
+    // the rim a lighter one.
+    const int centre = box.width() / 2;
+    for (int x : {centre - 30, centre + 30}) {
+        EXPECT_NEAR(lightness(x), 0x0D, 16) << x;
+        EXPECT_GT(lightness(12), lightness(x) + 12) << x;
+        EXPECT_GT(lightness(box.width() - 12), lightness(x) + 12) << x;
+    }
+    bool red = false;
+    for (int y = 0; y < box.height() && !red; ++y)
+        for (int x = 0; x < box.width() && !red; ++x) {
+            const QColor c(box.pixel(x, y));
+            red = c.red() >= 250 && c.green() <= 8 && c.blue() <= 8;
+        }
+    EXPECT_TRUE(red) << "the text is drawn in red";
+}
+
+// A settings button blinks white-red-white once a second: half a second each way, each
+// way eased in and out on its own.
+TEST_F(FormTest, SettingsButtonsBlinkOnceASecond) {
+    const QColor white(Qt::white), red = QColor::fromRgba(0xFFFA2E2E);
+    auto between = [](const QColor& a, const QColor& b, double f) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * f,
+                                a.greenF() + (b.greenF() - a.greenF()) * f,
+                                a.blueF() + (b.blueF() - a.blueF()) * f);
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+               std::abs(a.blue() - b.blue()) <= 2;
+    };
+    // In-out easing: a quarter of a way's time covers an eighth of its change.
+    const struct {
+        int ms;
+        QColor colour;
+    } points[] = {{0, white},
+                  {125, between(white, red, 0.125)},
+                  {250, between(white, red, 0.5)},
+                  {500, red},
+                  {625, between(red, white, 0.125)},
+                  {750, between(red, white, 0.5)},
+                  {1000, white},
+                  {1500, red},
+                  {2000, white}};
+    for (FormAnimation* blink : {form->TabMoreRect_ani, form->LogSetupRect_ani}) {
+        SCOPED_TRACE(blink->objectName().toStdString());
+        for (const auto& p : points) {
+            const QColor c = blink->ValueAt(p.ms).value<QColor>();
+            EXPECT_TRUE(near(c, p.colour)) << p.ms << " ms: " << c.name().toStdString()
+                                           << " instead of " << p.colour.name().toStdString();
+        }
+    }
 }
 
 // The table and log settings panels: open, close, and the button's gradient afterwards.
@@ -153,6 +217,44 @@ TEST_F(FormTest, DashboardPanelsOpenOnTheirTapAndCloseWithOk) {
         Tap(c.ok);
         EXPECT_TRUE(c.panel->isHidden());
         EXPECT_EQ(Opacity(c.panel), 0.0);
+    }
+}
+
+// The O2 reference grid at the window's width: every column whole, and the RPM labels of
+// its last row in sight whatever row the grid is scrolled to.
+TEST_F(FormTest, O2ReferenceGridShowsEveryColumnAndTheRpmLabels) {
+    form->resize(394, 689);
+    form->MTabControl->setCurrentIndex(3);
+    Tap(form->OxBase_rect);
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return !form->Oxygen_Sensor_layout->isHidden() &&
+                     Opacity(form->Oxygen_Sensor_layout) == 0.95; }, 60000));
+    QTableWidget* grid = form->StringGrid2;
+    const QRect port = grid->viewport()->geometry();
+    const int cols = grid->columnCount(), last = grid->rowCount() - 1;
+    // The grid lies inside its panel, its last column ends inside the visible cells.
+    EXPECT_TRUE(form->Oxygen_Sensor_layout->rect().contains(
+        QRect(grid->mapTo(form->Oxygen_Sensor_layout, QPoint(0, 0)), grid->size())));
+    const QRect lastColumn = grid->visualRect(grid->model()->index(0, cols - 1));
+    EXPECT_GE(lastColumn.left(), 0);
+    EXPECT_LE(lastColumn.right(), port.width() - 1);
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+
+    auto* rpm = grid->findChild<QTableView*>(QStringLiteral("StringGrid2_rpm"));
+    ASSERT_NE(rpm, nullptr);
+    for (int scroll : {0, grid->verticalScrollBar()->maximum() / 2}) {
+        grid->verticalScrollBar()->setValue(scroll);
+        SCOPED_TRACE(scroll);
+        EXPECT_TRUE(rpm->isVisible());
+        EXPECT_EQ(rpm->geometry().bottom(), port.bottom());
+        EXPECT_GE(rpm->geometry().top(), port.top());
+        for (int c = 1; c < cols; ++c) {
+            const QModelIndex label = grid->model()->index(last, c);
+            EXPECT_FALSE(grid->item(last, c)->text().isEmpty());
+            EXPECT_TRUE(rpm->viewport()->rect().contains(rpm->visualRect(label))) << c;
+            EXPECT_EQ(rpm->visualRect(label).left(),
+                      grid->visualRect(grid->model()->index(0, c)).left()) << "under column " << c;
+        }
     }
 }
 

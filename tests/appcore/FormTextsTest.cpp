@@ -60,6 +60,34 @@ const Caption kCaptions[] = {
     {"Fast_lbl", "Fast", "Быстрая"},
     {"Fine_lbl", "Fine", "Точная"},
     {"ForcedIdle_lbl", "Forced idle detector ", "Определение принудительного ХХ"},
+    // Captions of the form beyond that table: the Russian ones as the form has them, an
+    // English one for the English mode.
+    {"TabTabSel_rect", "Table", "Таблица"},
+    {"LogTabSel_rect", "Log", "Лог"},
+    {"DashTabSel_rect", "Dash", "Панель"},
+    {"MoreTabSel_rect", "More", "Ещё"},
+    {"TabOpen_rect", "Open", "Откр."},
+    {"TabSave_rect", "Save", "Сохр."},
+    {"ReadTab_rect", "Read", "Чтение"},
+    {"WriteTab_rect", "Write", "Запись"},
+    {"LogOpen_rct", "Open", "Откр."},
+    {"LogSave_rct", "Save", "Сохр."},
+    {"DashReadTab_rect", "Read", "Чт."},
+    {"DashWriteTab_rect", "Write", "Зап."},
+    {"SaveAll_rect", "Save", "Сохр."},
+    {"TrainedEdit_spbtn", "Trained", "Обуч."},
+    {"IswOff_img", "Idle ○", "ХХ ○"},
+    {"IswOn_img", "Idle ●", "ХХ ●"},
+    {"ShowBordersSliders_rect", "MAF window", "Окно MAF"},
+    {"ClearTrainedInWindow_sbtn", "Clear in window", "Сброс в окне"},
+    {"ClearTrainedAll_sbtn", "Clear all", "Сброс всех"},
+    {"SpeedButton3", "Chart", "График"},
+    {"IswTitle_lbl", "Idle switch", "Концевик ХХ / Idle switch"},
+    {"WotTitle_lbl", "WOT switch", "Концевик WOT / WOT switch"},
+    {"IswInvert_chkbx", "Invert", "Инверсия / Invert"},
+    {"WOTInvert_chkbx", "Invert", "Инверсия / Invert"},
+    {"FwUpd_rect", "Update firmware", "Обновить прошивку / Firmware"},
+    {"TabReset_rect", "Reset converter", "Сброс конвертера / Reset"},
 };
 
 std::vector<std::string> Strings(std::span<const std::string_view> items) {
@@ -96,6 +124,9 @@ TEST(FormTexts, SelectorItemsPerLanguage) {
     const Case cases[] = {
         {"ComboBoxTpsSetup", {"Counts N", "Volts V"}, {"Отсчеты N", "Вольты V"}},
         {"ComboBoxO2Output", {"Counts N", "Volts V", "AFR"}, {"Отсчеты N", "Вольты V", "AFR"}},
+        {"ComboBoxAutoCorrType",
+         {"Tab", "ECT", "IAT", "Smoothing MAF"},
+         {"Tab", "ECT", "IAT", "Сглаживание/Smoothing MAF"}},
     };
     ASSERT_EQ(SelectorTexts().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -154,5 +185,7 @@ TEST(FormTexts, LanguageValues) {
         EXPECT_EQ(LanguageToastFor(c.language), c.toast);
         EXPECT_EQ(HotKeyLinesFor(c.language).front(), c.firstHotKey);
         EXPECT_EQ(FindMainFormText("Bt_txt")->For(c.language), c.caption);
+        EXPECT_EQ(TrainedCurveTitleFor(c.language),
+                  c.language == 1 ? "Trained" : "Обученные/Trained");
     }
 }
