@@ -51,7 +51,9 @@ void TTabbedForm::FormCreate() {
     MTabControl->setCurrentIndex(0);
     FLog = new TZelvoLog(nullptr, FTabGrid, FRxTx, FBroadcaster, FBTMethod);
     FLog->SetupCharts(ChartLog, ChartO2, FTable, Log_VScrlBox);
-    TextConnection->setText(QString());
+    // Empty, unless the machine's Bluetooth cannot be used at all (no system bus, no
+    // Bluetooth service): the Bluetooth page says why from the start.
+    TextConnection->setText(FBTMethod->EnableError());
     TrackBarMafNach->setValue(0);
     TrackBarMafKon->setValue(255);
     MafEnd_nbox->setValue(255);
@@ -79,6 +81,13 @@ void TTabbedForm::FormShow() {
     SetLanguage(FLanguage == 1 ? 1 : 0);
     DashMiniGauges->setVisible(DashChart->isHidden());
     PlaceOverlays();
+    // The link could not enable Bluetooth: told once, over the window rather than before
+    // it (the show event comes before the window is on the screen).
+    if (!FBTMethod->EnableError().isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !plat::Clock::ShuttingDown())
+                plat::Dialogs::ShowMessage(FBTMethod->EnableError());
+        });
 }
 
 // A running dashboard is stopped first and the connection tasks are cancelled (the

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing), then
-# configures and builds the program and its tests in build/.
+# configures and builds the program and its tests in build/. Works in the repository's
+# folder (REPO_DIR); the folder the script was run from is kept in START_DIR.
 set -euo pipefail
+START_DIR=$PWD
 cd "$(dirname "$0")/.."
+REPO_DIR=$PWD
 
 PACKAGES=(cmake g++ pkgconf ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   qt6-connectivity-dev qt6-multimedia-dev libxkbcommon-dev libbluetooth-dev libgtest-dev

@@ -94,6 +94,78 @@ INSTANTIATE_TEST_SUITE_P(, StartUp,
                                            StartCase{"LanguageByte7", 7, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a machine whose Bluetooth cannot be used ---------------------------------------------
+
+// Message 12 texts, as the Bluetooth page shows them.
+struct StatusTexts : TListener {
+    QStringList texts;
+    void Dispatch(TBroadcastMsg& msg) override {
+        if (msg.MsgID == msgConnectionText) texts << static_cast<TConnectionTextMsg&>(msg).Text;
+    }
+    // The complete log of each attempt that has ended.
+    QStringList Attempts() const {
+        const QString start = QString::fromUtf8("\n\n\nПопытка подключения");
+        QStringList out;
+        for (int i = 1; i < texts.size(); ++i)
+            if (texts[i].startsWith(start) && texts[i].count('\n') == 3) out << texts[i - 1];
+        return out;
+    }
+};
+
+struct NoBluetoothCase {
+    const char* name;
+    const char* cause;  // what the adapter raises when it is enabled
+};
+
+class StartWithoutBluetooth : public FormTest,
+                              public ::testing::WithParamInterface<NoBluetoothCase> {
+protected:
+    void PrepareFolder() override {
+        world->SetEnableError(GetParam().cause);
+        // Whether the window was up when each box came.
+        dialogs.SetWhileShown([this] { windowShownAtBox.push_back(form && form->isVisible()); });
+    }
+    std::vector<bool> windowShownAtBox;
+    StatusTexts status;  // subscribed for the whole life of the form
+};
+
+TEST_P(StartWithoutBluetooth, TheCauseIsOnTheBluetoothPageAndInEachAttempt) {
+    const QString cause = QString::fromUtf8(GetParam().cause);
+    TTabbedForm& f = *form;
+    EXPECT_EQ(f.TextConnection->text(), cause);
+    // One box with the cause, over the window and not before it.
+    ASSERT_TRUE(testutil::PumpUntil([&] { return dialogs.Texts().contains(cause); }, 60000));
+    testutil::Pump(100);
+    ASSERT_EQ(dialogs.Texts().count(cause), 1) << dialogs.Texts().join('|').toStdString();
+    const int box = static_cast<int>(dialogs.Texts().indexOf(cause));
+    EXPECT_TRUE(windowShownAtBox.at(static_cast<size_t>(box)));
+
+    // The search says the cause at every attempt, never that nothing is paired.
+    Access::Broadcaster(f)->Subscribe(&status);
+    Tap(f.BTTabSel_rect);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return status.Attempts().size() >= 2; }, 60000));
+    for (const QString& log : status.Attempts()) {
+        EXPECT_TRUE(log.endsWith("\n" + cause)) << log.toStdString();
+        EXPECT_FALSE(log.contains("Not found paired bluetooth devices!")) << log.toStdString();
+    }
+    EXPECT_TRUE(f.TextConnection->text().contains(cause));
+    // Once Bluetooth is there, the next attempt connects.
+    world->SetEnableError("");
+    ASSERT_TRUE(testutil::PumpUntil([&] { return f.MTabControl->currentIndex() == 3; }, 60000));
+    EXPECT_EQ(dialogs.Texts().count(cause), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartWithoutBluetooth,
+    ::testing::Values(
+        NoBluetoothCase{"NoSystemBus",
+                        "Bluetooth: the system bus is not available (Not connected to D-Bus "
+                        "server)"},
+        NoBluetoothCase{"NoBluetoothService",
+                        "Bluetooth: the Bluetooth service (bluetoothd) is not available: The name "
+                        "org.bluez was not provided by any .service files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FormTest, ListenersAreFormTransportLogger) {
     const std::vector<TListener*>& listeners = Access::Broadcaster(*form)->Listeners();
     ASSERT_EQ(listeners.size(), 3u);

@@ -72,7 +72,7 @@ int DemoMain(int& argc, char** argv) {
         form->ConnectFileForm(File_frm);
         form->setWindowTitle("MAF Converter Companion (demo)");
         if (screenshots) {
-            result = demo::TakeScreenshots(*form, *rig, *dialogs, firmware, readmeDir, allDir);
+            result = demo::TakeScreenshots(*form, *rig, dialogs, firmware, readmeDir, allDir);
         } else {
             form->show();
             app->exec();

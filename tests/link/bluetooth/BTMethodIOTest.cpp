@@ -175,10 +175,12 @@ TEST_F(BTMethodIOTest, AdapterThatCannotBeEnabledIsReportedAndTheObjectWorks) {
     state->enableRaises = true;
     state->on = false;
     TBTMethod other(nullptr, &broadcaster, ScriptAdapter::Factory(state));
-    EXPECT_EQ(dialogs.Texts(), QStringList{"No Bluetooth adapter found"});
+    // Kept for the owner to show over its window; the constructor shows no box.
+    EXPECT_EQ(other.EnableError(), "No Bluetooth adapter found");
+    EXPECT_TRUE(dialogs.Entries().empty());
     EXPECT_EQ(other.FDeviceAddress.Get(), "UNKNOWN_ADDRESS");
     EXPECT_EQ(other.GetPairedDevices(), nullptr);
-    EXPECT_EQ(dialogs.Entries().size(), 1u);
+    EXPECT_TRUE(dialogs.Entries().empty());
 }
 
 TEST(BTMethodUuidText, WritesThePartsInUpperCaseHex) {

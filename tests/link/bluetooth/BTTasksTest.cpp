@@ -149,6 +149,26 @@ TEST_F(BTTasksTest, NoPairedDevicesRetriesEveryFiveSeconds) {
     EXPECT_TRUE(dialogs.Entries().empty());
 }
 
+TEST_F(BTTasksTest, UnusableBluetoothIsWhatEachAttemptSaysUntilItComes) {
+    Add("Converter", kConverterAddress, DeviceKind::kConverter);
+    const QString cause =
+        QStringLiteral("Bluetooth: the system bus is not available (Not connected to D-Bus server)");
+    world->SetEnableError(cause.toStdString());
+    MakeLink();
+    // Kept for the owner's window: no box from the link itself.
+    EXPECT_EQ(link->EnableError(), cause);
+    EXPECT_TRUE(dialogs.Entries().empty());
+    link->ConnectToBtThroughTask();
+    ASSERT_TRUE(WaitAttempts(3));
+    QStringList logs = status.AttemptLogs();
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(logs[k], Attempt(k + 1) + "\n" + cause);
+    // The stack comes up: the next attempt finds the converter.
+    world->SetEnableError("");
+    ASSERT_TRUE(WaitConnected());
+    EXPECT_TRUE(status.Last().endsWith(kAutoOk));
+    EXPECT_TRUE(dialogs.Entries().empty());
+}
+
 TEST_F(BTTasksTest, ListingFailureIsShownAndCountsAsNoDevices) {
     world->SetPairedError("Listing failed");
     link->ConnectToBtThroughTask();

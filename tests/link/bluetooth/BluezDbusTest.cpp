@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "tests/common/QtTestUtil.h"
+#include "tests/link/bluetooth/BtTestUtil.h"
 
 namespace {
 
@@ -129,11 +130,30 @@ TEST_F(BluezDbusTest, WithoutAdapterEnablingFailsAndThereIsNoList) {
     EXPECT_FALSE(adapter->StateConnected());
     EXPECT_EQ(adapter->PairedDevices(), nullptr);
 
-    TBTMethod link(nullptr, nullptr, bt::bluez::CreateAdapter);
-    ASSERT_EQ(dialogs.Entries().size(), 1u);
-    EXPECT_EQ(dialogs.Texts()[0], "Bluetooth: no Bluetooth adapter found");
+    // The link keeps the reason for its owner's window; no box before it.
+    TZelvoBroadcaster broadcaster;
+    bttest::StatusRecorder status;
+    broadcaster.Subscribe(&status);
+    TBTMethod link(nullptr, &broadcaster, bt::bluez::CreateAdapter);
+    EXPECT_TRUE(dialogs.Entries().empty());
+    EXPECT_EQ(link.EnableError(), "Bluetooth: no Bluetooth adapter found");
     EXPECT_EQ(link.GetPairedDevices(), nullptr);
-    EXPECT_EQ(dialogs.Entries().size(), 1u);
+    EXPECT_TRUE(dialogs.Entries().empty());
+
+    // The search says so at every attempt, and finds the converter once an adapter is
+    // there (its probe then fails here: no Bluetooth sockets).
+    link.ConnectToBtThroughTask();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return status.AttemptStarts().size() >= 3; }, 60000));
+    const QStringList logs = status.AttemptLogs();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(logs[k], QString::fromUtf8("\n\n\nПопытка подключения/ Connection attempt#: ") +
+                               QString::number(k + 1) + "\nBluetooth: no Bluetooth adapter found");
+    AddAdapter();
+    AddDevice("00:1A:7D:DA:71:13", "Converter", true);
+    ASSERT_TRUE(testutil::PumpUntil(
+        [&] { return status.Last().contains("Trying to connect to: \nUNKNOWN_ADDRESS"); }, 60000));
+    link.CancelTasks();
+    EXPECT_TRUE(dialogs.Entries().empty());
 }
 
 TEST_F(BluezDbusTest, AdapterOffGivesNoList) {

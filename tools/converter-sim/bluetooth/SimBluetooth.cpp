@@ -13,7 +13,8 @@ class SimAdapter : public Adapter {
         std::string e = world_->EnableError();
         if (!e.empty()) throw plat::Exception(e);
     }
-    bool StateConnected() override { return world_->Powered(); }
+    // A stack that cannot be enabled (no bus, no service) has no adapter to ask.
+    bool StateConnected() override { return world_->EnableError().empty() && world_->Powered(); }
     void DiscoverDevices(int32_t) override { world_->NoteDiscovery(); }
     void SetSocketTimeout(int32_t ms) override {
         timeout_.store(ms);
@@ -22,7 +23,8 @@ class SimAdapter : public Adapter {
     int32_t SocketTimeout() const override { return timeout_.load(); }
 
     std::shared_ptr<const DeviceList> PairedDevices() override {
-        std::string e = world_->PairedError();
+        std::string e = world_->EnableError();
+        if (e.empty()) e = world_->PairedError();
         if (!e.empty()) throw plat::Exception(e);
         if (!world_->Powered()) return nullptr;
         auto list = std::make_shared<DeviceList>();

@@ -54,7 +54,9 @@ class SimWorld : public std::enable_shared_from_this<SimWorld> {
   public:
     std::function<std::unique_ptr<Adapter>()> Factory();
 
-    void SetEnableError(std::string text);  // empty: Enable succeeds
+    // Non-empty: no usable stack (no system bus, no Bluetooth service): Enable and the
+    // paired-device list raise it, and the adapter counts as off. Empty: Enable succeeds.
+    void SetEnableError(std::string text);
     void SetPowered(bool on) { powered_.store(on); }
     void SetPairedError(std::string text);  // empty: the list is given
 

@@ -17,7 +17,8 @@
 //   thread never frees it underneath; a close wakes a blocked receive, which then raises.
 //   The receive buffer serves one ReceiveBuffer at a time (others wait their turn).
 // - Status texts (message 12), message 9 and message boxes are handed to the UI thread
-//   with plat::Synchronize; the calling task waits for them.
+//   with plat::Synchronize; the calling task waits for them. The constructor shows no box:
+//   it runs before the window is up (EnableError()).
 //
 // Ownership: the owner (the main form) frees the link; the link owns the adapter and the
 // socket; the broadcaster is not owned and must outlive the link.
@@ -89,16 +90,22 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     static constexpr int64_t kCancelWaitRealMs = 3000;
 
     // Creates the Bluetooth component with the factory and enables it. When that raises
-    // (no usable Bluetooth), shows the exception's text in a message box and completes
-    // the object all the same; the link then behaves as one whose adapter is off (as it
-    // does without a factory).
+    // (no usable Bluetooth: no system bus, no Bluetooth service, no adapter), the text is
+    // kept in EnableError() for the owner to show once its window is up, and the object is
+    // completed all the same; the link then behaves as one whose adapter is off (as it
+    // does without a factory), and each search attempt asks again.
     TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFactory factory);
     // Cancels the tasks and waits, without a limit, for them to end before anything they
     // use goes.
     ~TBTMethod() override;
 
+    // Why enabling the Bluetooth component failed at construction; empty when it did not.
+    const QString& EnableError() const { return FEnableError; }
+
     // The paired devices, or null (no adapter, adapter off, no list, or an error, which is
-    // shown in a message box). Refreshes FPairedDevices when a list was obtained.
+    // shown in a message box). Refreshes FPairedDevices when a list was obtained. When the
+    // Bluetooth stack itself is not usable (the component cannot be enabled), its text is
+    // kept in FUnusable for the search's status; otherwise FUnusable is empty.
     std::shared_ptr<const TBluetoothDeviceList> GetPairedDevices();
 
     // TByteLink. Before the first probe, and after a close, these raise plat::Exception.
@@ -160,6 +167,10 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     // Set by the destructor: the steps handed to the UI thread hold a token of it and the
     // broadcaster, not the link; one still queued when the link goes does nothing.
     plat::ClosingFlag FClosing;
+
+    QString FEnableError;
+    // Set by GetPairedDevices (the connection task): why the stack cannot be used now.
+    QString FUnusable;
 
     mutable std::mutex FSocketLock;
     std::shared_ptr<bt::Socket> FSocket;

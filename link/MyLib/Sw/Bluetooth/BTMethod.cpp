@@ -13,7 +13,7 @@ TBTMethod::TBTMethod(QObject* owner, TZelvoBroadcaster* broadcaster, AdapterFact
         if (factory) FBluetooth = factory();
         if (FBluetooth) FBluetooth->Enable();
     } catch (const std::exception& e) {
-        ShowMessageOnUi(QString::fromStdString(plat::ErrorText(e)));
+        FEnableError = QString::fromStdString(plat::ErrorText(e));
     }
 }
 
@@ -36,9 +36,19 @@ void TBTMethod::ShowMessageOnUi(const QString& text) {
 }
 
 std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
+    FUnusable.clear();
     if (!FBluetooth) return nullptr;
     try {
-        if (!FBluetooth->StateConnected()) return nullptr;
+        if (!FBluetooth->StateConnected()) {
+            // Switched off, or no stack at all: enabling again tells which (and makes the
+            // component ready where the service has come up since).
+            try {
+                FBluetooth->Enable();
+            } catch (const std::exception& e) {
+                FUnusable = QString::fromStdString(plat::ErrorText(e));
+            }
+            return nullptr;
+        }
         FBluetooth->DiscoverDevices(2000);
         FBluetooth->SetSocketTimeout(2000);
         std::shared_ptr<const TBluetoothDeviceList> list = FBluetooth->PairedDevices();

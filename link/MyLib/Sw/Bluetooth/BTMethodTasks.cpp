@@ -41,10 +41,18 @@ void TBTMethod::ConnectionLoop() {
         FAttemptCount.fetch_add(1);
 
         GetPairedDevices();
+        // No system bus, no Bluetooth service, no adapter: that is what the user must
+        // mend, not the pairing.
+        if (!FUnusable.isEmpty()) {
+            FStatusLog += "\n" + FUnusable;
+            SendStatus();
+        }
         std::shared_ptr<const TBluetoothDeviceList> devices = FPairedDevices;
         if (!devices || devices->empty()) {
-            FStatusLog += kNoDevices;
-            SendStatus();
+            if (FUnusable.isEmpty()) {
+                FStatusLog += kNoDevices;
+                SendStatus();
+            }
             Pause(5000);
             return;  // the watchdog starts the next task
         }
