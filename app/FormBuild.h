@@ -1,5 +1,8 @@
 // Helpers that make the main form's controls: each gets its object name, its first text
 // and a touch-sized minimum. Used by the TabbedFormLayout*.cpp files only.
+//
+// The keyboard belongs to the hot keys and the boxes: buttons, switches, selectors and dials
+// take no keyboard focus (a tapped "+" would take Space, a tapped selector a letter).
 #pragma once
 
 #include <QCheckBox>
@@ -39,6 +42,7 @@ inline QToolButton* Tool(QWidget* parent, const char* name, const QString& text,
     b->setCheckable(checkable);
     b->setMinimumSize(kTouch, kTouch);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -47,6 +51,7 @@ inline QPushButton* Push(QWidget* parent, const char* name, const QString& text)
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumHeight(kTouch);
     b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -79,6 +84,7 @@ inline QComboBox* Combo(QWidget* parent, const char* name, const QStringList& it
     c->addItems(items);
     c->setCurrentIndex(index);
     c->setMinimumHeight(kTouch);
+    c->setFocusPolicy(Qt::NoFocus);
     return c;
 }
 
@@ -86,6 +92,7 @@ inline QRadioButton* Radio(QWidget* parent, const char* name, const QString& tex
     auto* r = new QRadioButton(text, parent);
     r->setObjectName(QString::fromLatin1(name));
     r->setMinimumHeight(kTouch);
+    r->setFocusPolicy(Qt::NoFocus);
     return r;
 }
 
@@ -93,6 +100,7 @@ inline QCheckBox* Check(QWidget* parent, const char* name, const QString& text) 
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setMinimumHeight(kTouch);
+    c->setFocusPolicy(Qt::NoFocus);
     return c;
 }
 
@@ -105,6 +113,7 @@ inline QDial* Dial(QWidget* parent, const char* name) {
     d->setNotchTarget(45.0 / 8);
     d->setNotchesVisible(true);
     d->setValue(0);
+    d->setFocusPolicy(Qt::NoFocus);
     return d;
 }
 

@@ -2,11 +2,16 @@
 // its receiver is on the main form (any page), and not while the file browser, a message
 // box or the O2 reference grid has the keyboard, so typing there never resets the
 // converter or starts the dashboard. The form sees a key before the focused control:
-// Enter, Up and Down stop there; other keys go on to the control afterwards.
+// Enter, Up and Down stop there; other keys go on to the control afterwards. A box that
+// takes typing keeps the keys it edits with (Enter, Up, Down, digits, Backspace): an arrow
+// steps the box, not the correction. Buttons, switches, selectors and dials take no
+// keyboard focus (FormBuild.h), so no key ever acts on a tapped control.
 //
 // UI thread only.
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "app/TabbedForm.h"
@@ -47,6 +52,14 @@ char32_t Character(const QKeyEvent* k) {
     return chars.size() == 1 ? static_cast<char32_t>(chars.front()) : 0;
 }
 
+// A box the user types into: a number box or a line edit (a number box's own included)
+// that is not read-only.
+bool TakesTyping(const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* box = qobject_cast<const QAbstractSpinBox*>(w)) return !box->isReadOnly();
+    return false;
+}
+
 }  // namespace
 
 void TTabbedForm::ConnectHotKeys() { qApp->installEventFilter(new HotKeyFilter(this)); }
@@ -66,6 +79,9 @@ bool TTabbedForm::HotKeyEvent(QObject* receiver, QEvent* e) {
         return false;
     }
     if (appcore::HotKeyFor(code, ch) == appcore::HotKey::None) return false;
+    // The box's own keys go to it, and on past the form as it hands them to its parents
+    // (a box passes Enter on once it has taken the value).
+    if (TakesTyping(w) && appcore::EditsBox(code, ch)) return ForwardKey(receiver, e);
     const QPointer<QObject> alive = receiver;
     if (FormKeyDown(code, ch) || !alive) {
         e->accept();
