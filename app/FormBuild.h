@@ -2,7 +2,9 @@
 // and a touch-sized minimum. Used by the TabbedFormLayout*.cpp files only.
 //
 // The keyboard belongs to the hot keys and the boxes: buttons, switches, selectors and dials
-// take no keyboard focus (a tapped "+" would take Space, a tapped selector a letter).
+// take no keyboard focus (a tapped "+" would take Space, a tapped selector a letter), and a
+// box acts once per finished value (Enter, leaving it, an arrow step, the wheel), not once
+// per keystroke.
 #pragma once
 
 #include <QCheckBox>
@@ -62,6 +64,7 @@ inline QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int v
     b->setValue(value);
     b->setMinimumHeight(kTouch);
     b->setAlignment(Qt::AlignCenter);
+    b->setKeyboardTracking(false);
     return b;
 }
 
@@ -75,6 +78,7 @@ inline QDoubleSpinBox* Decimal(QWidget* parent, const char* name, double min, do
     b->setValue(value);
     b->setMinimumHeight(kTouch);
     b->setAlignment(Qt::AlignCenter);
+    b->setKeyboardTracking(false);
     return b;
 }
 

@@ -1,6 +1,6 @@
 // The main window's hot keys, sent as key events to controls of the form (any page), of the
 // file browser, of a message box and of the O2 reference grid; the keyboard's way to the
-// focused control.
+// focused control; typing into the boxes.
 #include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -381,6 +381,93 @@ TEST_F(HotKeys, SpaceAfterTheCalibrationIsTheMarkerAndCalibratesNoMore) {
     EXPECT_EQ(converter.CommandCount("fiuz"), 1u);
     EXPECT_TRUE(form->DashboardRunning());
     form->StartStop_rectClick();
+}
+
+// ---- typing into a box ----------------------------------------------------------------------
+
+TEST_F(HotKeys, EveryBoxActsOncePerFinishedValue) {
+    int boxes = 0;
+    for (QAbstractSpinBox* b : form->findChildren<QAbstractSpinBox*>()) {
+        ++boxes;
+        EXPECT_FALSE(b->keyboardTracking()) << b->objectName().toStdString();
+    }
+    EXPECT_GT(boxes, 20);
+}
+
+struct TypedBox {
+    const char* name;
+    TapRect* TTabbedForm::*panel;
+    QSpinBox* TTabbedForm::*box;
+    size_t cell;
+    QSpinBox* TTabbedForm::*other;  // the panel's other box
+};
+void PrintTo(const TypedBox& c, std::ostream* os) { *os << c.name; }
+
+class TypingIntoABox : public HotKeys, public ::testing::WithParamInterface<TypedBox> {
+protected:
+    // The uploads the converter has had once everything sent so far is in.
+    size_t Uploads() {
+        const size_t before = converter.CommandCount("fiub");
+        table->SendTpsSmoothing(1);
+        EXPECT_TRUE(Arrived("fiub", before + 1));
+        return converter.CommandCount("fiut");
+    }
+    void Type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(form->windowHandle(), *c);
+    }
+};
+
+TEST_P(TypingIntoABox, UploadsOnceTheValueIsFinished) {
+    const TypedBox& c = GetParam();
+    ASSERT_TRUE(Connect());
+    form->MTabControl->setCurrentWidget(form->TabItem4);
+    Tap(form.get()->*c.panel);
+    QSpinBox* box = form.get()->*c.box;
+    Tap(box);
+    ASSERT_EQ(form->focusWidget(), box);
+    box->selectAll();
+    const size_t start = Uploads();
+
+    Type("200");
+    EXPECT_EQ(Uploads(), start) << "no upload while typing";
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(Uploads(), start + 1);
+    EXPECT_EQ(converter.WorkingTable()[c.cell], 200);
+    EXPECT_FALSE(form->DashApplyToTable_ani->Running());
+
+    // Leaving the box for the other one finishes the value too.
+    box->selectAll();
+    Type("17");
+    EXPECT_EQ(Uploads(), start + 1);
+    Tap(form.get()->*c.other);
+    ASSERT_EQ(form->focusWidget(), form.get()->*c.other);
+    EXPECT_EQ(Uploads(), start + 2);
+    EXPECT_EQ(converter.WorkingTable()[c.cell], 17);
+    EXPECT_EQ(table->FTabImage[c.cell], 17);
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, TypingIntoABox,
+    ::testing::Values(
+        TypedBox{"IswMin", &TTabbedForm::DashISW_rect, &TTabbedForm::IswMin_numbox, 264,
+                 &TTabbedForm::IswMax_numbox},
+        TypedBox{"IswMax", &TTabbedForm::DashISW_rect, &TTabbedForm::IswMax_numbox, 265,
+                 &TTabbedForm::IswMin_numbox},
+        TypedBox{"WotMin", &TTabbedForm::DashWotSw_rect, &TTabbedForm::WotMin_numbox, 267,
+                 &TTabbedForm::WotMax_numbox},
+        TypedBox{"WotMax", &TTabbedForm::DashWotSw_rect, &TTabbedForm::WotMax_numbox, 268,
+                 &TTabbedForm::WotMin_numbox}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HotKeys, AValueLeftUnfinishedGoesWithTheWindow) {
+    form->MTabControl->setCurrentWidget(form->TabItem4);
+    Tap(form->DashISW_rect);
+    Tap(form->IswMin_numbox);
+    form->IswMin_numbox->selectAll();
+    QTest::keyClick(form->windowHandle(), '5');
+    form.reset();  // the box loses the focus as the window goes
+    SUCCEED();
 }
 
 }  // namespace
