@@ -501,6 +501,8 @@ private:
     // The panel opened by a dashboard icon animation: shown at opacity 0, then faded in.
     void OpenDashPanel(QWidget* panel, FormAnimation* fade);
     void StepBox(QAbstractSpinBox* box, int step);
+    // The settings of an image that undo or redo restored, shown without a change handler.
+    void ShowRestoredSettings();
 
     // ---- private state (first values: zero and empty; the create handler sets the rest) ----
     TRXTX* FRxTx = nullptr;
