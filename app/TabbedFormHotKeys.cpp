@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include "app/TabbedForm.h"
@@ -27,6 +28,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            form_->TapLeavesBox(watched, static_cast<QMouseEvent*>(e));
+            return false;
+        }
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         return form_->HotKeyEvent(watched, e);
     }
@@ -90,6 +95,26 @@ bool TTabbedForm::HotKeyEvent(QObject* receiver, QEvent* e) {
     // The character goes on to its control now; the hot key must not run again as the
     // key travels up to the control's parents.
     return ForwardKey(receiver, e);
+}
+
+// Buttons take no focus, so a tap on one would leave the keyboard with the box the user
+// typed in, its value unfinished: the tapped control would act on the old value and the
+// next arrow would step the box. A tap outside the box leaves it, as a focus move would:
+// the box takes its value first (once), then the tap acts.
+void TTabbedForm::TapLeavesBox(QObject* receiver, const QMouseEvent* press) {
+    QWidget* focused = focusWidget();
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!focused || !w || w->window() != this) return;
+    // A number box's line edit has the focus for its box.
+    auto* box = qobject_cast<QAbstractSpinBox*>(focused);
+    if (!box) box = qobject_cast<QAbstractSpinBox*>(focused->parentWidget());
+    if (!box || box->isReadOnly()) return;
+    // The press travels up to the parents of a control that ignores it: what counts is the
+    // control under the pointer.
+    QWidget* under = childAt(w->mapTo(this, press->position().toPoint()));
+    if (under && (under == box || box->isAncestorOf(under))) return;
+    box->interpretText();
+    focused->clearFocus();
 }
 
 bool TTabbedForm::ForwardKey(QObject* receiver, QEvent* e) {

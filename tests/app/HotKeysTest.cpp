@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "livedata/TabGrid.h"
 #include "table/core/Editing.h"
 #include "tests/app/FormFixture.h"
 
@@ -459,6 +460,46 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBox{"WotMax", &TTabbedForm::DashWotSw_rect, &TTabbedForm::WotMax_numbox, 268,
                  &TTabbedForm::WotMin_numbox}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tap elsewhere leaves the box: its typed value is finished before the tapped control
+// acts, and the keys are the hot keys' again.
+TEST_F(HotKeys, ATapElsewhereFinishesTheTypedValueAndLeavesTheBox) {
+    form->MTabControl->setCurrentWidget(form->TabItem4);
+    Tap(form->OxBase_rect);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !form->Oxygen_Sensor_layout->isHidden(); },
+                                    60000));
+    Tap(form->O2Ref_numbox);
+    ASSERT_EQ(form->focusWidget(), form->O2Ref_numbox);
+    form->O2Ref_numbox->selectAll();
+    QTest::keyClick(form->windowHandle(), '3');
+    QTest::keyClick(form->windowHandle(), '0');
+    Tap(form->FillO2RefGrid_btn);
+    EXPECT_EQ(form->O2Ref_numbox->value(), 30);
+    EXPECT_EQ(Access::Grid(*form)->CellText(0, 1), QStringLiteral("30"));
+    EXPECT_EQ(form->focusWidget(), nullptr);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(Corr(), 1);
+    EXPECT_EQ(form->O2Ref_numbox->value(), 30);
+}
+
+TEST_P(TypingIntoABox, ClosingThePanelFinishesTheValueOnce) {
+    const TypedBox& c = GetParam();
+    ASSERT_TRUE(Connect());
+    form->MTabControl->setCurrentWidget(form->TabItem4);
+    Tap(form.get()->*c.panel);
+    QSpinBox* box = form.get()->*c.box;
+    Tap(box);
+    box->selectAll();
+    const size_t start = Uploads();
+    Type("150");
+    Tap(form.get()->*c.panel);
+    ASSERT_TRUE(box->isHidden() || !box->isVisible());
+    EXPECT_EQ(Uploads(), start + 1);
+    EXPECT_EQ(converter.WorkingTable()[c.cell], 150);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(Corr(), 1);
+    EXPECT_EQ(box->value(), 150);
+}
 
 TEST_F(HotKeys, AValueLeftUnfinishedGoesWithTheWindow) {
     form->MTabControl->setCurrentWidget(form->TabItem4);
