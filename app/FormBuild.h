@@ -1,5 +1,10 @@
 // Helpers that make the main form's controls: each gets its object name, its first text
 // and a touch-sized minimum. Used by the TabbedFormLayout*.cpp files only.
+//
+// The keyboard belongs to the hot keys and the boxes: buttons, switches, selectors and dials
+// take no keyboard focus (a tapped "+" would take Space, a tapped selector a letter), and a
+// box acts once per finished value (Enter, leaving it, an arrow step, the wheel), not once
+// per keystroke.
 #pragma once
 
 #include <QCheckBox>
@@ -39,6 +44,7 @@ inline QToolButton* Tool(QWidget* parent, const char* name, const QString& text,
     b->setCheckable(checkable);
     b->setMinimumSize(kTouch, kTouch);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -47,6 +53,7 @@ inline QPushButton* Push(QWidget* parent, const char* name, const QString& text)
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumHeight(kTouch);
     b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
@@ -57,6 +64,7 @@ inline QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int v
     b->setValue(value);
     b->setMinimumHeight(kTouch);
     b->setAlignment(Qt::AlignCenter);
+    b->setKeyboardTracking(false);
     return b;
 }
 
@@ -70,6 +78,7 @@ inline QDoubleSpinBox* Decimal(QWidget* parent, const char* name, double min, do
     b->setValue(value);
     b->setMinimumHeight(kTouch);
     b->setAlignment(Qt::AlignCenter);
+    b->setKeyboardTracking(false);
     return b;
 }
 
@@ -79,6 +88,7 @@ inline QComboBox* Combo(QWidget* parent, const char* name, const QStringList& it
     c->addItems(items);
     c->setCurrentIndex(index);
     c->setMinimumHeight(kTouch);
+    c->setFocusPolicy(Qt::NoFocus);
     return c;
 }
 
@@ -86,6 +96,7 @@ inline QRadioButton* Radio(QWidget* parent, const char* name, const QString& tex
     auto* r = new QRadioButton(text, parent);
     r->setObjectName(QString::fromLatin1(name));
     r->setMinimumHeight(kTouch);
+    r->setFocusPolicy(Qt::NoFocus);
     return r;
 }
 
@@ -93,6 +104,7 @@ inline QCheckBox* Check(QWidget* parent, const char* name, const QString& text) 
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setMinimumHeight(kTouch);
+    c->setFocusPolicy(Qt::NoFocus);
     return c;
 }
 
@@ -105,6 +117,7 @@ inline QDial* Dial(QWidget* parent, const char* name) {
     d->setNotchTarget(45.0 / 8);
     d->setNotchesVisible(true);
     d->setValue(0);
+    d->setFocusPolicy(Qt::NoFocus);
     return d;
 }
 

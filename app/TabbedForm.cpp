@@ -1,6 +1,7 @@
 #include "app/TabbedForm.h"
 #include "app/Application.h"
 
+#include <QAbstractSpinBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,6 +28,9 @@ TTabbedForm::TTabbedForm(TBTMethod::AdapterFactory factory, QWidget* parent)
 TTabbedForm::~TTabbedForm() {
     // No escaped exception may reach a form that is going.
     ProgramApplication::ClearExceptionHandler();
+    // A box left with a typed, unfinished value takes it when it loses the focus, which the
+    // window's last hide does after the graph has gone: from here on the boxes say nothing.
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>()) box->blockSignals(true);
     // The connection tasks end first: their hand-overs broadcast to the transport and the
     // logger, which go before the link. (Without a close this is the only cancel.)
     if (FBTMethod) FBTMethod->CancelTasks();

@@ -63,6 +63,7 @@ class QButtonGroup;
 class QVBoxLayout;
 class QHBoxLayout;
 class QGridLayout;
+class QMouseEvent;
 namespace plat {
 class Chart;
 }
@@ -437,6 +438,8 @@ private:
     bool HotKeyEvent(QObject* receiver, QEvent* e);
     // Delivers a key event to its receiver (and its parents) past the hot keys.
     bool ForwardKey(QObject* receiver, QEvent* e);
+    // A mouse press: outside the box that has the keyboard, it leaves the box.
+    void TapLeavesBox(QObject* receiver, const QMouseEvent* press);
     void StepTempCorrectionKey(bool ect);
     double FCorrDialPos = 0;                // the dial's position at its last change
     const QEvent* FKeyForwarding = nullptr;  // the key event handed on to its receiver
@@ -505,6 +508,8 @@ private:
     // The panel opened by a dashboard icon animation: shown at opacity 0, then faded in.
     void OpenDashPanel(QWidget* panel, FormAnimation* fade);
     void StepBox(QAbstractSpinBox* box, int step);
+    // The settings of an image that undo or redo restored, shown without a change handler.
+    void ShowRestoredSettings();
 
     // ---- private state (first values: zero and empty; the create handler sets the rest) ----
     TRXTX* FRxTx = nullptr;

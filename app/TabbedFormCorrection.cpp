@@ -179,6 +179,17 @@ void TTabbedForm::RadioButton1Change() {
             Corr_numbox->setRange(-255, 255);
     }
     Corr_numbox->setValue(offset ? SmoothTps_nb->value() : 0);
+    // The box shows no live correction any more (0 in Min and Max, the TPS offset in offset
+    // mode), and there the box itself sends none: the converter and the logger drop the one
+    // they hold, as a box change to 0 would.
+    if (FLog->FCorrection != 0) {
+        FLog->FCorrection = 0;
+        try {
+            FTable->SendCorrection(0, TrackBarMafNach->value(), TrackBarMafKon->value(), 1);
+        } catch (...) {
+            // a link that failed under the send, as for a box change
+        }
+    }
 }
 
 void TTabbedForm::SmoothTps_nbChange() {

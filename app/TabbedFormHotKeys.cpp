@@ -2,11 +2,17 @@
 // its receiver is on the main form (any page), and not while the file browser, a message
 // box or the O2 reference grid has the keyboard, so typing there never resets the
 // converter or starts the dashboard. The form sees a key before the focused control:
-// Enter, Up and Down stop there; other keys go on to the control afterwards.
+// Enter, Up and Down stop there; other keys go on to the control afterwards. A box that
+// takes typing keeps the keys it edits with (Enter, Up, Down, digits, Backspace): an arrow
+// steps the box, not the correction. Buttons, switches, selectors and dials take no
+// keyboard focus (FormBuild.h), so no key ever acts on a tapped control.
 //
 // UI thread only.
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include "app/TabbedForm.h"
@@ -22,6 +28,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            form_->TapLeavesBox(watched, static_cast<QMouseEvent*>(e));
+            return false;
+        }
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         return form_->HotKeyEvent(watched, e);
     }
@@ -47,6 +57,14 @@ char32_t Character(const QKeyEvent* k) {
     return chars.size() == 1 ? static_cast<char32_t>(chars.front()) : 0;
 }
 
+// A box the user types into: a number box or a line edit (a number box's own included)
+// that is not read-only.
+bool TakesTyping(const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* box = qobject_cast<const QAbstractSpinBox*>(w)) return !box->isReadOnly();
+    return false;
+}
+
 }  // namespace
 
 void TTabbedForm::ConnectHotKeys() { qApp->installEventFilter(new HotKeyFilter(this)); }
@@ -66,6 +84,9 @@ bool TTabbedForm::HotKeyEvent(QObject* receiver, QEvent* e) {
         return false;
     }
     if (appcore::HotKeyFor(code, ch) == appcore::HotKey::None) return false;
+    // The box's own keys go to it, and on past the form as it hands them to its parents
+    // (a box passes Enter on once it has taken the value).
+    if (TakesTyping(w) && appcore::EditsBox(code, ch)) return ForwardKey(receiver, e);
     const QPointer<QObject> alive = receiver;
     if (FormKeyDown(code, ch) || !alive) {
         e->accept();
@@ -74,6 +95,26 @@ bool TTabbedForm::HotKeyEvent(QObject* receiver, QEvent* e) {
     // The character goes on to its control now; the hot key must not run again as the
     // key travels up to the control's parents.
     return ForwardKey(receiver, e);
+}
+
+// Buttons take no focus, so a tap on one would leave the keyboard with the box the user
+// typed in, its value unfinished: the tapped control would act on the old value and the
+// next arrow would step the box. A tap outside the box leaves it, as a focus move would:
+// the box takes its value first (once), then the tap acts.
+void TTabbedForm::TapLeavesBox(QObject* receiver, const QMouseEvent* press) {
+    QWidget* focused = focusWidget();
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!focused || !w || w->window() != this) return;
+    // A number box's line edit has the focus for its box.
+    auto* box = qobject_cast<QAbstractSpinBox*>(focused);
+    if (!box) box = qobject_cast<QAbstractSpinBox*>(focused->parentWidget());
+    if (!box || box->isReadOnly()) return;
+    // The press travels up to the parents of a control that ignores it: what counts is the
+    // control under the pointer.
+    QWidget* under = childAt(w->mapTo(this, press->position().toPoint()));
+    if (under && (under == box || box->isAncestorOf(under))) return;
+    box->interpretText();
+    focused->clearFocus();
 }
 
 bool TTabbedForm::ForwardKey(QObject* receiver, QEvent* e) {

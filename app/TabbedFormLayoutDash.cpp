@@ -334,6 +334,7 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     for (QSlider* s : {TrackBarMafNach, TrackBarMafKon}) {
         s->setRange(0, 255);
         s->setMinimumHeight(34);
+        s->setFocusPolicy(Qt::NoFocus);  // the keyboard is the hot keys'
     }
     MafBeg_nbox = Spin(Borders_rect, "MafBeg_nbox", 0, 255, 0);
     MafEnd_nbox = Spin(Borders_rect, "MafEnd_nbox", 0, 255, 0);

@@ -1,5 +1,7 @@
 // The table page's buttons: 1:1 table, defaults, extrapolation and interpolation, undo and
 // redo, and the choice of the curve being edited.
+#include <QSignalBlocker>
+
 #include "app/FormBuild.h"
 #include "app/TabbedForm.h"
 #include "app/core/FormTexts.h"
@@ -71,14 +73,28 @@ void TTabbedForm::TabInterp_btnClick(QAbstractButton* sender) {
 
 void TTabbedForm::TabUndo_btnClick() {
     FTable->UndoRedo(false);
+    ShowRestoredSettings();
     FTable->DrawTableChart();
     FLog->Redraw();
 }
 
 void TTabbedForm::TabRedo_btnClick() {
     FTable->UndoRedo(true);
+    ShowRestoredSettings();
     FTable->DrawTableChart();
     FLog->Redraw();
+}
+
+// Undo and redo bring cells 256..269 back, but every upload, write and .tab save collects
+// the settings boxes over the image: the boxes, the invert switches and the threshold boxes
+// follow the restored image at once. Their change handlers stay quiet meanwhile: each would
+// write its cell and upload a half-shown image; the restored image is whole already.
+void TTabbedForm::ShowRestoredSettings() {
+    const QSignalBlocker isw(IswInvert_chkbx), wot(WOTInvert_chkbx), iswMin(IswMin_numbox),
+        iswMax(IswMax_numbox), wotMin(WotMin_numbox), wotMax(WotMax_numbox);
+    FTable->ShowSettings(1);
+    ShowIswThresholds();
+    ShowWotThresholds();
 }
 
 namespace {

@@ -28,6 +28,12 @@ bool HotKeyConsumes(HotKey key) {
     return key == HotKey::Apply || key == HotKey::Up || key == HotKey::Down;
 }
 
+bool EditsBox(int keyCode, char32_t character) {
+    if (keyCode == kKeyEnter || keyCode == kKeyUp || keyCode == kKeyDown) return true;
+    if (keyCode != 0) return false;
+    return (character >= U'0' && character <= U'9') || character == U'\b';
+}
+
 bool ReleasesMarker(int keyCode, char32_t character) { return keyCode == 0 && character == U' '; }
 
 }  // namespace appcore

@@ -33,6 +33,10 @@ HotKey HotKeyFor(int keyCode, char32_t character);
 // Enter, Up and Down are consumed: the focused control does not see them.
 bool HotKeyConsumes(HotKey key);
 
+// The keys a box that takes typing edits with (Enter, Up, Down, digits, Backspace): while
+// such a box has the keyboard they are its own and run no hot key.
+bool EditsBox(int keyCode, char32_t character);
+
 // A key release releases the marker only for the Space character.
 bool ReleasesMarker(int keyCode, char32_t character);
 

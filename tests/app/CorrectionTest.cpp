@@ -97,7 +97,8 @@ TEST_F(Correction, BoxChangeShowsPercentOrDegreesInTheColourOfWhatIsBehind) {
     EXPECT_EQ(form->SmoothTps_nb->value(), 2.5);
     EXPECT_EQ(form->Throttle_img->RotationAngle(), 5);
     EXPECT_EQ(form->TPSAngle_numbox->value(), 1.25);
-    EXPECT_EQ(Log()->FCorrection.load(), -255);  // offsets are no live correction
+    // Leaving output mode took the live correction back to 0; offsets are none.
+    EXPECT_EQ(Log()->FCorrection.load(), 0);
 
     // The fade runs to its end.
     EXPECT_TRUE(testutil::PumpUntil([&] { return !form->CorrTxt_ani->Running(); }, 60000));
@@ -142,6 +143,45 @@ TEST_F(Correction, DialTypeSwitchesTheBoxBetweenOutputAndOffset) {
         EXPECT_EQ(form->Corr_numbox->decimals(), 0);
         EXPECT_EQ(Corr(), 0);
     }
+}
+
+// The box set to 0 by a mode switch is a correction of 0 for the converter and the logger
+// too; a switch that finds no live correction sends none.
+TEST_F(Correction, ASwitchThatZeroesTheBoxZeroesTheLiveCorrection) {
+    ASSERT_TRUE(Connect());
+    struct Case {
+        const char* name;
+        QRadioButton* TTabbedForm::*to;
+        bool autoCorr;
+    };
+    const Case cases[] = {
+        {"Min", &TTabbedForm::RadioButton3, false},
+        {"Max", &TTabbedForm::RadioButton4, false},
+        {"offset", &TTabbedForm::RadioButton2, false},
+        {"Min with autocorrection", &TTabbedForm::RadioButton3, true},
+    };
+    for (const Case& c : cases) {
+        form->RadioButton1->setChecked(true);
+        if (form->DashAutoEnabled_img->isHidden() == c.autoCorr) form->DashAutoRectClick();
+        form->Corr_numbox->setValue(20);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return converter.LiveCorrection() == 20; }, 60000))
+            << c.name;
+        ASSERT_EQ(Log()->FCorrection.load(), 20) << c.name;
+        (form.get()->*c.to)->setChecked(true);
+        EXPECT_EQ(Log()->FCorrection.load(), 0) << c.name;
+        ASSERT_TRUE(SentinelArrived()) << c.name;
+        EXPECT_EQ(converter.LiveCorrection(), 0) << c.name;
+    }
+
+    form->RadioButton1->setChecked(true);
+    form->Corr_numbox->setValue(0);
+    ASSERT_TRUE(SentinelArrived());
+    converter.ClearRecords();
+    for (QRadioButton* r : {form->RadioButton3, form->RadioButton4, form->RadioButton2,
+                            form->RadioButton1})
+        r->setChecked(true);
+    ASSERT_TRUE(SentinelArrived());
+    EXPECT_EQ(converter.CommandCount("fiuc"), 0u);
 }
 
 TEST_F(Correction, MinModeSendsTheLiveCorrectionOnlyWithAutocorrectionOn) {

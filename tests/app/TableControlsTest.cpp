@@ -62,6 +62,100 @@ TEST_F(FormTest, DefaultsRestoreTheSettingsWithTheirTwoToastsAndUndo) {
     EXPECT_EQ(img, before);
 }
 
+// ---- undo and redo after Defaults or 1:1 --------------------------------------------------
+
+struct ResetCase {
+    const char* name;
+    TapRect* TTabbedForm::*button;
+    FormAnimation* TTabbedForm::*animation;
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoOfAReset : public FormTest, public ::testing::WithParamInterface<ResetCase> {
+protected:
+    // The uploads the converter has had once everything sent so far is in.
+    size_t Uploads() {
+        const size_t before = converter.CommandCount("fiub");
+        table->SendTpsSmoothing(1);
+        EXPECT_TRUE(testutil::PumpUntil(
+            [&] { return converter.CommandCount("fiub") > before; }, 60000));
+        return converter.CommandCount("fiut");
+    }
+    // The settings boxes, the invert switches and the threshold boxes show the image:
+    // collecting the boxes changes nothing.
+    void ExpectControlsShowTheImage(const char* step) {
+        const tab::TabImage img = table->FTabImage;
+        table->CollectSettings(1);
+        EXPECT_EQ(table->FTabImage, img) << step;
+        EXPECT_EQ(form->MafTime_nb->value(), img[256]) << step;
+        EXPECT_EQ(form->IswInvert_chkbx->isChecked(), img[266] != 0) << step;
+        EXPECT_EQ(form->WOTInvert_chkbx->isChecked(), img[269] != 0) << step;
+        EXPECT_EQ(form->IswMin_numbox->value(), img[264]) << step;
+        EXPECT_EQ(form->IswMax_numbox->value(), img[265]) << step;
+        EXPECT_EQ(form->WotMin_numbox->value(), img[267]) << step;
+        EXPECT_EQ(form->WotMax_numbox->value(), img[268]) << step;
+    }
+};
+
+TEST_P(UndoOfAReset, BringsTheOldSettingsBackIntoTheBoxesWithoutAnUpload) {
+    const ResetCase& c = GetParam();
+    ASSERT_TRUE(Connect());
+    tab::TabImage& img = table->FTabImage;
+    // Settings that are not the defaults, as the user set them in the boxes.
+    form->MafTime_nb->setValue(99);
+    form->Treshold_nb->setValue(17);
+    form->EnrichmentFactor_nb->setValue(-20);
+    form->SmoothMaf_nb->setValue(30);
+    form->SmoothTps_nb->setValue(-2.5);
+    form->TpsThreshold_nb->setValue(200);
+    table->CollectSettings(1);
+    img[264] = 30;
+    img[265] = 40;
+    img[267] = 200;
+    img[268] = 220;
+    form->ShowIswThresholds();
+    form->ShowWotThresholds();
+    form->IswInvert_chkbx->setChecked(true);
+    form->WOTInvert_chkbx->setChecked(true);
+    table->PushHistory();
+    const tab::TabImage before = img;
+
+    form->MTabControl->setCurrentIndex(1);
+    form->TabMore_rectClick();
+    Tap(form.get()->*c.button);
+    ASSERT_TRUE(AnimationDone(form.get()->*c.animation));
+    ASSERT_EQ(img[256], 4);
+    const size_t uploads = Uploads();
+
+    // Back to the old table, on to the first one, and forward to the old one again.
+    Tap(form->TabUndo_btn);
+    EXPECT_EQ(img, before);
+    ExpectControlsShowTheImage("undo");
+    Tap(form->TabUndo_btn);
+    EXPECT_NE(img[256], 99);
+    ExpectControlsShowTheImage("second undo");
+    Tap(form->TabRedo_btn);
+    EXPECT_EQ(img, before);
+    ExpectControlsShowTheImage("redo");
+    EXPECT_EQ(form->MafTime_nb->value(), 99);
+    EXPECT_EQ(Uploads(), uploads) << "undo and redo upload nothing";
+
+    // The next upload takes the old settings.
+    table->SendToRam();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return converter.CommandCount("fiut") > uploads; },
+                                    60000));
+    const sim::Table ram = converter.WorkingTable();
+    for (size_t i = 256; i <= 269; ++i) EXPECT_EQ(ram[i], before[i]) << "cell " << i;
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, UndoOfAReset,
+    ::testing::Values(ResetCase{"Defaults", &TTabbedForm::Defaults_rct, &TTabbedForm::Defaults_ani},
+                      ResetCase{"OneToOne", &TTabbedForm::OneToOne_rndrect,
+                                &TTabbedForm::OneToOne_ani}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct TrioCase {
     const char* name;
     QToolButton* TTabbedForm::*tapped;
