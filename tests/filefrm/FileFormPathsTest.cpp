@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/FileForm.h"
+#include "tests/filefrm/BrowserFixture.h"
 #include "link/Broadcaster.h"
 #include "platform/Dialogs.h"
 #include "platform/NativeName.h"
@@ -24,37 +25,8 @@
 
 namespace {
 
-struct ChosenSink : TListener {
-    std::vector<TFileChosenMsg> got;
-    void Dispatch(TBroadcastMsg& msg) override {
-        if (msg.MsgID == msgFileChosen) got.push_back(static_cast<TFileChosenMsg&>(msg));
-    }
-};
-
-class FileFormPaths : public ::testing::Test {
+class FileFormPaths : public BrowserFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        data = QDir::cleanPath(tmp.path());
-        broadcaster.Subscribe(&sink);
-        form.SetBroadcaster(&broadcaster);
-        form.BindDataDir(&dataDir);
-        dataDir = data;
-        main.resize(394, 689);
-        main.show();
-    }
-
-    int Row(const QString& text) const {
-        for (int i = 0; i < form.FilesListBox->count(); ++i)
-            if (form.FilesListBox->item(i)->text() == text) return i;
-        return -1;
-    }
-    void Tap(const QString& text) {
-        const int row = Row(text);
-        ASSERT_GE(row, 0) << text.toStdString();
-        form.FilesListBox->setCurrentRow(row);
-        form.ItemMouseUp();
-    }
     // A file or folder made under its own bytes, as another program could name it.
     static void MakeNative(const QByteArray& path, bool folder) {
         if (folder) {
@@ -66,15 +38,6 @@ protected:
             ::close(fd);
         }
     }
-
-    QTemporaryDir tmp;
-    QString data;
-    QString dataDir;
-    QMainWindow main;
-    TFile_frm form{&main};
-    TZelvoBroadcaster broadcaster;
-    ChosenSink sink;
-    plat::DialogRecorder dialogs;
 };
 
 // However deep the folder, the window keeps its size and the path bar its whole path.

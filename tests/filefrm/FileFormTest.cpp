@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/FileForm.h"
+#include "tests/filefrm/BrowserFixture.h"
 #include "app/core/FileNames.h"
 #include "link/Broadcaster.h"
 #include "platform/Dialogs.h"
@@ -22,28 +23,9 @@
 
 namespace {
 
-struct ChosenSink : TListener {
-    std::vector<TFileChosenMsg> got;
-    void Dispatch(TBroadcastMsg& msg) override {
-        if (msg.MsgID == msgFileChosen) got.push_back(static_cast<TFileChosenMsg&>(msg));
-    }
-};
-
-// A main window with its data folder and broadcaster, the browser linked to them, and a
-// data folder with sub-folders and files.
-class FileForm : public ::testing::Test {
+// The browser over a data folder with sub-folders and files.
+class FileForm : public BrowserFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        data = QDir::cleanPath(tmp.path());
-        broadcaster.Subscribe(&sink);
-        form.SetBroadcaster(&broadcaster);
-        form.BindDataDir(&dataDir);
-        dataDir = data;
-        main.resize(394, 689);
-        main.show();
-    }
-
     void Touch(const QString& path) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -56,18 +38,6 @@ protected:
             out << form.FilesListBox->item(i)->text();
         return out;
     }
-    int Row(const QString& text) const {
-        for (int i = 0; i < form.FilesListBox->count(); ++i)
-            if (form.FilesListBox->item(i)->text() == text) return i;
-        return -1;
-    }
-    // A tap on the item with this text, as the list's selection and mouse-up give it.
-    void Tap(const QString& text) {
-        int row = Row(text);
-        ASSERT_GE(row, 0) << text.toStdString();
-        form.FilesListBox->setCurrentRow(row);
-        form.ItemMouseUp();
-    }
     void Name(const QString& name) { form.FileNameEdit->setText(name); }
     QString ChosenFor(const QString& name) {
         Name(name);
@@ -76,15 +46,6 @@ protected:
         EXPECT_EQ(sink.got.size(), 1u);
         return sink.got.empty() ? QString() : sink.got.back().FileName;
     }
-
-    QTemporaryDir tmp;
-    QString data;
-    QString dataDir;
-    QMainWindow main;
-    TFile_frm form{&main};
-    TZelvoBroadcaster broadcaster;
-    ChosenSink sink;
-    plat::DialogRecorder dialogs;
 };
 
 TEST_F(FileForm, IsAToolWindowOfTheMainFormThatLeavesItUsable) {
