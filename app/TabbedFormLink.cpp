@@ -75,6 +75,8 @@ bool TTabbedForm::ClosedLinkShownConnected() const {
 // A read, write, firmware update, reset or calibration ended on a link the device closed:
 // the watchdog's next tick notices it. The state the exchange left stays until then.
 void TTabbedForm::ExchangeEnded() {
+    // A closing window starts no search.
+    if (plat::Clock::ShuttingDown()) return;
     if (TimerBT->isActive() || !ClosedLinkShownConnected()) return;
     FLinkCheckArmed = true;
     TimerBT->setInterval(std::max(1, static_cast<int>(1000.0 / plat::Clock::Speed())));
@@ -91,7 +93,7 @@ void TTabbedForm::TimerBTTimer() {
         // A new search, as after a lost stream; a link that is fine again needs none.
         FLinkCheckArmed = false;
         TimerBT->stop();
-        if (ClosedLinkShownConnected()) {
+        if (ClosedLinkShownConnected() && !plat::Clock::ShuttingDown()) {
             MTabControl->setCurrentIndex(0);
             BTTabSel_rectClick(BTTabSel_rect);
         }
