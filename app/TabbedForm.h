@@ -497,6 +497,9 @@ private:
     void SetHotKeysText(uint8_t language);
     void ShowTpsRange();
     void ConnectLink();
+    void WatchExchangeEnds();
+    void ExchangeEnded();
+    bool ClosedLinkShownConnected() const;
 
     // Start-up and shutdown (TabbedFormStartup.cpp).
     void FormCreate();
@@ -529,6 +532,8 @@ private:
 
     // The link watchdog: the no-connection signal is given once between two connections.
     bool BadSoundArmed = true;
+    // The watchdog runs for one tick to notice a link closed under an exchange.
+    bool FLinkCheckArmed = false;
 
     TBTMethod::AdapterFactory FAdapterFactory;
     int FOffsetO2DialPos = 0;  // the offset dial's position at its last change

@@ -6,7 +6,9 @@
 // Everything runs on the UI thread. The reset and the calibration block it with waits on
 // the program clock; their toasts run the pending events meanwhile. Both hold the
 // converter (a transport lease) for their commands, and let go of it before they call
-// anything that takes its own (the table read, the live start).
+// anything that takes its own (the table read, the live start). While any exchange holds
+// the converter, every handler here that would reach it is refused (the search tap leaves
+// the link alone): a tap may arrive from inside an exchange's toast.
 #include <QPushButton>
 #include <algorithm>
 #include <string_view>
@@ -55,12 +57,48 @@ void TTabbedForm::ConnectLink() {
         connect(b, &QPushButton::clicked, this, [this, b] { Calibrate_btnClick(b); });
 }
 
+// Called once the transport exists. A lease may end on a transfer thread: the look at the
+// link is posted to the UI thread, after the exchange's own steps.
+void TTabbedForm::WatchExchangeEnds() {
+    connect(FRxTx, &TRXTX::ExclusiveEnded, FRxTx, [this](TExchange kind) {
+        // The live stream's start and stop have their own ends (message 4).
+        if (kind == TExchange::LiveStart || kind == TExchange::LiveStop) return;
+        QMetaObject::invokeMethod(this, [this] { ExchangeEnded(); }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+// The window shows the link up (no search runs) while the device has closed it.
+bool TTabbedForm::ClosedLinkShownConnected() const {
+    return FRxTx->FConnected.load() != 0 && FBTMethod->LinkClosed();
+}
+
+// A read, write, firmware update, reset or calibration ended on a link the device closed:
+// the watchdog's next tick notices it. The state the exchange left stays until then.
+void TTabbedForm::ExchangeEnded() {
+    // A closing window starts no search.
+    if (plat::Clock::ShuttingDown()) return;
+    if (TimerBT->isActive() || !ClosedLinkShownConnected()) return;
+    FLinkCheckArmed = true;
+    TimerBT->setInterval(std::max(1, static_cast<int>(1000.0 / plat::Clock::Speed())));
+    TimerBT->start();
+}
+
 // The dashboard runs while the start picture is hidden and the stop picture shown.
 bool TTabbedForm::DashboardRunning() const { return Start_img->isHidden() && !Stop_img->isHidden(); }
 
 // ---- link watchdog -----------------------------------------------------------------------
 
 void TTabbedForm::TimerBTTimer() {
+    if (FLinkCheckArmed) {
+        // A new search, as after a lost stream; a link that is fine again needs none.
+        FLinkCheckArmed = false;
+        TimerBT->stop();
+        if (ClosedLinkShownConnected() && !plat::Clock::ShuttingDown()) {
+            MTabControl->setCurrentIndex(0);
+            BTTabSel_rectClick(BTTabSel_rect);
+        }
+        return;
+    }
     if (FBTMethod->FConnected.load()) {
         TimerBT->stop();
         BtAniIndicator->hide();
@@ -114,6 +152,10 @@ void TTabbedForm::BTTabSel_rectClick(TapRect* sender) {
         MTabControl->setCurrentIndex(0);
         return;
     }
+    // Closing the socket under a transfer, a firmware update, a reset or a calibration
+    // would break it off halfway.
+    if (FRxTx->ExclusiveHeld()) return;
+    FLinkCheckArmed = false;
     BTTabSel_ani->Start();
     FBtCountdown = 60;
     BtTime_lbl->setText(QStringLiteral("60"));
@@ -179,8 +221,8 @@ void TTabbedForm::StartStop_rectClick() {
         Tell(texts::kNotConnected);
         return;
     }
-    // "fiusfiul" would land among the bytes of a write or of the form's own exchanges.
-    if (ShutsOutSenders(FRxTx->ExclusiveHolder())) {
+    // "fiusfiul" would land among the bytes of a transfer or of the form's own exchanges.
+    if (FRxTx->ExclusiveHeld()) {
         Tell(texts::kWaitingForTransfer);
         return;
     }
@@ -280,11 +322,23 @@ void TTabbedForm::Calibrate_btnClick(QPushButton* sender) {
         point = &FKickDownPoint;
     else
         return;
+    if (FRxTx->ExclusiveHeld()) {
+        Tell(texts::kWaitingForTransfer);
+        return;
+    }
+    // The point comes from live data: without a stream (its start refused, or ended by
+    // itself) FTpsN is an old value, and nothing may change.
+    if (!DashboardRunning()) StartStop_rectClick();
+    if (!DashboardRunning()) return;
     TPS_Setup_layout->hide();
-    if (!DashboardRunning()) StartStop_rectClick();  // live data brings the TPS point
     plat::Clock::SleepMs(kCommandPauseMs);
-    ShowToastHold(sender->text() + QStringLiteral("..."));
+    const QString progress = sender->text() + QStringLiteral("...");
+    ShowToastHold(progress);
     plat::Clock::SleepMs(kCaptureMs);
+    if (!DashboardRunning()) {
+        ShowToast(progress);  // fades: the capture is over
+        return;
+    }
     FTable->FTrained[*point] = 0;
     FTable->FEditMarks[*point] = 0;
     *point = FTpsN;
@@ -300,6 +354,7 @@ void TTabbedForm::Calibrate_btnClick(QPushButton* sender) {
     FillO2RefGrid_btnClick();
     (max ? RadioButton4 : RadioButton3)->setChecked(true);
     if (!DashAutoDisabled_img->isHidden()) DashAutoRectClick();
+    ShowToast(progress);  // the held progress text fades as the other toasts do
 }
 
 // ---- autocorrection on/off ---------------------------------------------------------------

@@ -38,6 +38,7 @@ void TTabbedForm::FormCreate() {
     probe.BNTR = 1;
     FBTMethod->FProbe = probe;
     FRxTx = new TRXTX(nullptr, FBTMethod, FBroadcaster, &FBTMethod->FConnected);
+    WatchExchangeEnds();
     FTable = new Table(nullptr);
     FTable->Setup(TableChart, true, true, IswInvert_chkbx, WOTInvert_chkbx, QStringLiteral("Tab1"),
                   0xFFFF0000, QStringLiteral("Tab2"), 0xFF0000FF, SmoothMaf_nb, SmoothTps_nb,

@@ -13,10 +13,12 @@ TRXTX::TRXTX(QObject* owner, TByteLink* link, TZelvoBroadcaster* broadcaster,
 bool ShutsOutSenders(TExchange exchange) {
     switch (exchange) {
         case TExchange::None:
-        case TExchange::TableRead:
         case TExchange::LiveStart:
         case TExchange::LiveStop:
             return false;
+        // The read replaces the form's image with the converter's: an upload or a
+        // correction sent meanwhile may or may not be in what it reads.
+        case TExchange::TableRead:
         case TExchange::TableWrite:
         case TExchange::FirmwareUpdate:
         case TExchange::Reset:
@@ -66,6 +68,7 @@ void TRXTX::TExclusive::Release() {
         rxtx->FHolder.store(TExchange::None);
     }
     emit rxtx->ExclusiveChanged();
+    emit rxtx->ExclusiveEnded(FKind);
 }
 
 TRXTX::TSends TRXTX::TrySends() {

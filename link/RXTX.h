@@ -9,8 +9,8 @@
 // takes it with TryExclusive and holds the returned lease for as long as its bytes must
 // not be interleaved; a second exchange is refused meanwhile. The program's plain commands
 // (the table's RAM upload, corrections, TPS smoothing) go out through TrySends, which is
-// refused while an exchange that shuts senders out holds the converter, and otherwise
-// only waits for the write in flight. The refusal does not depend on the thread: a
+// refused while an exchange that shuts senders out holds the converter (every one but the
+// live stream's own start and stop), and otherwise only waits for the write in flight. The refusal does not depend on the thread: a
 // UI-thread command run from the event processing of a UI-thread exchange is refused too.
 // ExclusiveChanged() is emitted, on the thread that took or let go of the lease, whenever
 // the holder changes.
@@ -38,7 +38,7 @@
 // Who holds the converter.
 enum class TExchange : int32_t {
     None = 0,
-    TableRead,   // the commands still go out: the converter keeps them apart from its reply
+    TableRead,   // a command meanwhile would change what the read is about to replace
     TableWrite,  // every byte the converter receives meanwhile would land in its table
     LiveStart,   // the purge and "fiusfiul" of the live stream's start
     LiveStop,    // the "fius" of its stop
@@ -154,6 +154,8 @@ public:
 
 signals:
     void ExclusiveChanged();
+    // After ExclusiveChanged, on the same thread, when a lease of `kind` has been let go.
+    void ExclusiveEnded(TExchange kind);
 
 public:
 

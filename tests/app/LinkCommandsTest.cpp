@@ -470,7 +470,66 @@ TEST_P(Capture, TakesTheCurrentTpsPointAndClearsTheTrainedValues) {
         EXPECT_TRUE(Access::Log(*form)->FAutoCorrOn);
     }
     EXPECT_TRUE(dialogs.Entries().empty());
+    // The progress toast fades once the capture is over, as every result does.
+    ASSERT_TRUE(form->ToastAnimation->Running());
+    EXPECT_TRUE(testutil::PumpUntil([&] { return form->ToastLayout->isHidden(); }, 60000));
     form->StartStop_rectClick();
+}
+
+// Without live data the point would be an old one: a capture whose start is refused (the
+// converter held by another exchange) or fails (a converter that never falls silent)
+// changes nothing, and the refusal is what the user sees.
+TEST_P(Capture, WithoutLiveDataChangesNothing) {
+    const CaptureCase& c = GetParam();
+    ASSERT_TRUE(Connect());
+    Access::TpsN(*form) = 57;  // an old reading
+    const QString busy = QString::fromUtf8(
+        "The converter does not stop sending; the live data was not started.");
+    struct Way {
+        const char* name;
+        TExchange holder;  // None: the converter never falls silent
+        QString refusal;
+    } ways[] = {{"table read", TExchange::TableRead, kWaiting},
+                {"table write", TExchange::TableWrite, kWaiting},
+                {"firmware update", TExchange::FirmwareUpdate, kWaiting},
+                {"never silent", TExchange::None, busy}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        dialogs.Clear();
+        table->FTrained[c.oldPoint] = 9;
+        table->FEditMarks[c.oldPoint] = 255;
+        table->FTrained[57] = 9;
+        const uint8_t point = c.point(*form);
+        const double o2Ref = form->O2Ref_numbox->value();
+        const double fast = form->Fast_nbox->value(), fine = form->Fine_nbox->value();
+        const QString gridCell = Access::Grid(*form)->CellText(0, 1);
+        form->TPS_Setup_layout->show();
+        {
+            TRXTX::TExclusive lease;
+            if (way.holder != TExchange::None)
+                lease = RxTx()->TryExclusive(way.holder);
+            else
+                converter.SetNeverStops(true);
+            form->Calibrate_btnClick(form.get()->*c.button);
+        }
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_TRUE(dialogs.Texts()[0].startsWith(way.refusal)) << dialogs.Texts()[0].toStdString();
+        EXPECT_FALSE(Running());
+        EXPECT_EQ(c.point(*form), point);
+        EXPECT_EQ(table->FTrained[c.oldPoint], 9);
+        EXPECT_EQ(table->FEditMarks[c.oldPoint], 255);
+        EXPECT_EQ(table->FTrained[57], 9);
+        EXPECT_EQ(form->Fast_nbox->value(), fast);
+        EXPECT_EQ(form->Fine_nbox->value(), fine);
+        EXPECT_EQ(form->O2Ref_numbox->value(), o2Ref);
+        EXPECT_EQ(Access::Grid(*form)->CellText(0, 1), gridCell);
+        EXPECT_TRUE(form->RadioButton1->isChecked());
+        EXPECT_TRUE(form->DashAutoEnabled_img->isHidden()) << "autocorrection stays off";
+        EXPECT_FALSE(form->TPS_Setup_layout->isHidden()) << "the panel stays for another try";
+        EXPECT_TRUE(form->ToastLayout->isHidden() || form->ToastAnimation->Running())
+            << "no progress toast held";
+    }
+    converter.SetNeverStops(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

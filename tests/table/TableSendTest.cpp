@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"FirmwareUpdate", TExchange::FirmwareUpdate, kBusyRefusal},
                       HolderCase{"Reset", TExchange::Reset, kBusyRefusal},
                       HolderCase{"TpsCalibration", TExchange::TpsCalibration, kBusyRefusal},
-                      HolderCase{"TableRead", TExchange::TableRead, nullptr},
+                      HolderCase{"TableRead", TExchange::TableRead, kBusyRefusal},
                       HolderCase{"LiveStart", TExchange::LiveStart, nullptr},
                       HolderCase{"LiveStop", TExchange::LiveStop, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -212,7 +212,7 @@ public:
     std::atomic<bool> gated{true}, entered{false}, open{false};
 };
 
-// Another thread's write in flight (a table read's "fiur") is no reason to drop a
+// Another thread's write in flight (a command of its own) is no reason to drop a
 // command: the sender waits for it, then sends.
 TEST_F(TableSend, ASenderWaitsForAWriteInFlight) {
     GatedLink gate;

@@ -121,6 +121,10 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     bool HasSocket() const;
     // Closes FSocket when it exists; never raises. The closed socket stays as FSocket.
     void CloseSocket();
+    // True once a send or receive on the current socket has raised (the device closed the
+    // connection, or it broke), until the next socket is made. The flags above do not
+    // follow such a close by themselves.
+    bool LinkClosed() const;
 
     // The probe: true when the device at `index` of FPairedDevices answered as the
     // converter; the socket is then connected to it and FDeviceIndex is index.
@@ -152,6 +156,9 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
 
   private:
     std::shared_ptr<bt::Socket> HoldSocket() const;
+    // The socket's generation with it, so that a failure is put down to that socket only.
+    std::shared_ptr<bt::Socket> HoldSocket(uint64_t& generation) const;
+    void NoteSocketFailed(uint64_t generation);
     void SendStatus();
     void SendConnected();
     void ShowMessageOnUi(const QString& text);
@@ -174,6 +181,8 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
 
     mutable std::mutex FSocketLock;
     std::shared_ptr<bt::Socket> FSocket;
+    uint64_t FSocketGeneration = 0;  // under FSocketLock: +1 for each socket made
+    uint64_t FFailedGeneration = 0;  // under FSocketLock: the last socket that failed
 
     std::mutex FReceiveLock;
     TReceiveBuffer FReceive;

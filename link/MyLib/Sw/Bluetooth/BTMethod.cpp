@@ -62,9 +62,25 @@ std::shared_ptr<const TBluetoothDeviceList> TBTMethod::GetPairedDevices() {
 }
 
 std::shared_ptr<bt::Socket> TBTMethod::HoldSocket() const {
+    uint64_t generation = 0;
+    return HoldSocket(generation);
+}
+
+std::shared_ptr<bt::Socket> TBTMethod::HoldSocket(uint64_t& generation) const {
     std::lock_guard lock(FSocketLock);
+    generation = FSocketGeneration;
     if (!FSocket) throw plat::Exception("Bluetooth: no connection is open");
     return FSocket;
+}
+
+void TBTMethod::NoteSocketFailed(uint64_t generation) {
+    std::lock_guard lock(FSocketLock);
+    if (FSocket && generation == FSocketGeneration) FFailedGeneration = generation;
+}
+
+bool TBTMethod::LinkClosed() const {
+    std::lock_guard lock(FSocketLock);
+    return FSocket && FFailedGeneration == FSocketGeneration;
 }
 
 void TBTMethod::CreateClientSocket(const std::shared_ptr<bt::Device>& device, const bt::Uuid& uuid,
@@ -80,6 +96,7 @@ void TBTMethod::CreateClientSocket(const std::shared_ptr<bt::Device>& device, co
     std::shared_ptr<bt::Socket> made = FBluetooth->CreateClientSocket(device, uuid, secure);
     std::lock_guard lock(FSocketLock);
     FSocket = std::move(made);
+    ++FSocketGeneration;
 }
 
 bool TBTMethod::HasSocket() const {

@@ -5,8 +5,14 @@
 #include "link/MyLib/Sw/Bluetooth/BTConfig.h"
 
 void TBTMethod::SendBuffer(const uint8_t* data, int32_t count) {
-    std::shared_ptr<bt::Socket> socket = HoldSocket();
-    socket->SendData(std::vector<uint8_t>(data, data + std::max<int32_t>(count, 0)));
+    uint64_t generation = 0;
+    std::shared_ptr<bt::Socket> socket = HoldSocket(generation);
+    try {
+        socket->SendData(std::vector<uint8_t>(data, data + std::max<int32_t>(count, 0)));
+    } catch (...) {
+        NoteSocketFailed(generation);
+        throw;
+    }
 }
 
 int32_t TBTMethod::ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
@@ -15,16 +21,29 @@ int32_t TBTMethod::ReceiveBuffer(uint8_t* buffer, int32_t count, int32_t timeout
                                    [this](uint8_t* room, int32_t capacity, int32_t t) {
                                        // Held for this one receive: a close from another
                                        // thread wakes it instead of freeing it.
-                                       std::shared_ptr<bt::Socket> socket = HoldSocket();
-                                       return socket->ReceiveInto(room, capacity, t);
+                                       uint64_t generation = 0;
+                                       std::shared_ptr<bt::Socket> socket = HoldSocket(generation);
+                                       try {
+                                           return socket->ReceiveInto(room, capacity, t);
+                                       } catch (...) {
+                                           NoteSocketFailed(generation);
+                                           throw;
+                                       }
                                    });
 }
 
 int32_t TBTMethod::ReceiveOnce(uint8_t* buffer, int32_t count, int32_t timeoutMs) {
-    std::shared_ptr<bt::Socket> socket = HoldSocket();
+    uint64_t generation = 0;
+    std::shared_ptr<bt::Socket> socket = HoldSocket(generation);
     // What one receive brings: the bytes beyond `count` are dropped, not kept.
     uint8_t got[4096];
-    const int32_t n = socket->ReceiveInto(got, int32_t(sizeof got), timeoutMs);
+    int32_t n = 0;
+    try {
+        n = socket->ReceiveInto(got, int32_t(sizeof got), timeoutMs);
+    } catch (...) {
+        NoteSocketFailed(generation);
+        throw;
+    }
     const int32_t copied = std::min(n, std::max<int32_t>(count, 0));
     if (copied > 0) std::memcpy(buffer, got, size_t(copied));
     return n;
