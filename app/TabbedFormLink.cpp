@@ -335,6 +335,7 @@ void TTabbedForm::Calibrate_btnClick(QPushButton* sender) {
     const QString progress = sender->text() + QStringLiteral("...");
     ShowToastHold(progress);
     plat::Clock::SleepMs(kCaptureMs);
+    if (plat::Clock::ShuttingDown()) return;  // the window closed under the toast
     if (!DashboardRunning()) {
         ShowToast(progress);  // fades: the capture is over
         return;
