@@ -148,7 +148,8 @@ TEST_P(StartWithoutBluetooth, TheCauseIsOnTheBluetoothPageAndInEachAttempt) {
         EXPECT_TRUE(log.endsWith("\n" + cause)) << log.toStdString();
         EXPECT_FALSE(log.contains("Not found paired bluetooth devices!")) << log.toStdString();
     }
-    EXPECT_TRUE(f.TextConnection->text().contains(cause));
+    // The page shows it too (at the end of an attempt: the next one starts on a fresh text).
+    EXPECT_TRUE(testutil::PumpUntil([&] { return f.TextConnection->text().contains(cause); }, 60000));
     // Once Bluetooth is there, the next attempt connects.
     world->SetEnableError("");
     ASSERT_TRUE(testutil::PumpUntil([&] { return f.MTabControl->currentIndex() == 3; }, 60000));
