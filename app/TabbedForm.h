@@ -497,6 +497,7 @@ private:
     void SetHotKeysText(uint8_t language);
     void ShowTpsRange();
     void ConnectLink();
+    void StartLinkWatchdog();
     void WatchExchangeEnds();
     void ExchangeEnded();
     bool ClosedLinkShownConnected() const;
@@ -511,6 +512,7 @@ private:
     // The panel opened by a dashboard icon animation: shown at opacity 0, then faded in.
     void OpenDashPanel(QWidget* panel, FormAnimation* fade);
     void StepBox(QAbstractSpinBox* box, int step);
+    bool SendLiveCorrection(int32_t value);
     // The settings of an image that undo or redo restored, shown without a change handler.
     void ShowRestoredSettings();
 

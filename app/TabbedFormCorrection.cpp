@@ -150,13 +150,7 @@ void TTabbedForm::Corr_numboxChange() {
     const bool autoOn = !DashAutoEnabled_img->isHidden();
     if (RadioButton1->isChecked() ||
         ((RadioButton3->isChecked() || RadioButton4->isChecked()) && autoOn)) {
-        try {
-            FLog->FCorrection = Truncated(v);
-            FTable->SendCorrection(Truncated(v), TrackBarMafNach->value(), TrackBarMafKon->value(),
-                                   1);
-        } catch (...) {
-            return;  // a link that failed under the send: the next change tries again
-        }
+        if (!SendLiveCorrection(Truncated(v))) return;  // the next change tries again
     }
     if (offset)
         FTable->SendTpsSmoothing(
@@ -182,14 +176,19 @@ void TTabbedForm::RadioButton1Change() {
     // The box shows no live correction any more (0 in Min and Max, the TPS offset in offset
     // mode), and there the box itself sends none: the converter and the logger drop the one
     // they hold, as a box change to 0 would.
-    if (FLog->FCorrection != 0) {
-        FLog->FCorrection = 0;
-        try {
-            FTable->SendCorrection(0, TrackBarMafNach->value(), TrackBarMafKon->value(), 1);
-        } catch (...) {
-            // a link that failed under the send, as for a box change
-        }
+    if (FLog->FCorrection != 0) SendLiveCorrection(0);
+}
+
+// The logger and the converter take the live correction; false when the link failed under
+// the send.
+bool TTabbedForm::SendLiveCorrection(int32_t value) {
+    try {
+        FLog->FCorrection = value;
+        FTable->SendCorrection(value, TrackBarMafNach->value(), TrackBarMafKon->value(), 1);
+    } catch (...) {
+        return false;
     }
+    return true;
 }
 
 void TTabbedForm::SmoothTps_nbChange() {

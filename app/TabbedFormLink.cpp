@@ -79,6 +79,11 @@ void TTabbedForm::ExchangeEnded() {
     if (plat::Clock::ShuttingDown()) return;
     if (TimerBT->isActive() || !ClosedLinkShownConnected()) return;
     FLinkCheckArmed = true;
+    StartLinkWatchdog();
+}
+
+// The timer keeps the program's pace, so a sped-up clock runs the watchdog faster too.
+void TTabbedForm::StartLinkWatchdog() {
     TimerBT->setInterval(std::max(1, static_cast<int>(1000.0 / plat::Clock::Speed())));
     TimerBT->start();
 }
@@ -159,9 +164,7 @@ void TTabbedForm::BTTabSel_rectClick(TapRect* sender) {
     BTTabSel_ani->Start();
     FBtCountdown = 60;
     BtTime_lbl->setText(QStringLiteral("60"));
-    // The timer keeps the program's pace, so a sped-up clock runs the watchdog faster too.
-    TimerBT->setInterval(std::max(1, static_cast<int>(1000.0 / plat::Clock::Speed())));
-    TimerBT->start();
+    StartLinkWatchdog();
     FRxTx->FConnected = 0;
     if (FBTMethod->FConnected.load() && FBTMethod->HasSocket()) {
         FBTMethod->CloseSocket();

@@ -10,8 +10,9 @@
 // not be interleaved; a second exchange is refused meanwhile. The program's plain commands
 // (the table's RAM upload, corrections, TPS smoothing) go out through TrySends, which is
 // refused while an exchange that shuts senders out holds the converter (every one but the
-// live stream's own start and stop), and otherwise only waits for the write in flight. The refusal does not depend on the thread: a
-// UI-thread command run from the event processing of a UI-thread exchange is refused too.
+// live stream's own start and stop), and otherwise only waits for the write in flight.
+// The refusal does not depend on the thread: a UI-thread command run from the event
+// processing of a UI-thread exchange is refused too.
 // ExclusiveChanged() is emitted, on the thread that took or let go of the lease, whenever
 // the holder changes.
 //

@@ -29,8 +29,6 @@ void FormAnimation::SetTarget(QObject* target, const QByteArray& property, const
                               const QVariant& to) {
     target_ = target;
     property_ = property;
-    from_ = from;
-    to_ = to;
     anim_.setStartValue(from);
     anim_.setEndValue(to);
     way_.setStartValue(from);

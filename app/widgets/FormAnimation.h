@@ -63,7 +63,6 @@ private:
     QTimer delay_;
     QPointer<QObject> target_;
     QByteArray property_;
-    QVariant from_, to_;
     bool loop_ = false, reverse_ = false;
     int durationMs_, delayMs_;
     int tag_ = 0;

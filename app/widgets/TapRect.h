@@ -29,7 +29,6 @@ public:
     // A gradient from the centre (from) out to the rim of the ellipse the rectangle holds (to).
     void SetRadialGradient(QRgb from, QRgb to);
     bool HasGradient() const { return gradient_; }
-    bool IsRadial() const { return gradient_ && radial_; }
     QRgb GradientFrom() const { return from_; }
     QRgb GradientTo() const { return to_; }
     void SetRadius(int r) { radius_ = r; update(); }

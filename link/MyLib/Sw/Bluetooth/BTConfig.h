@@ -159,6 +159,9 @@ class TBTMethod : public QObject, public TByteLink, public TLinkState {
     // The socket's generation with it, so that a failure is put down to that socket only.
     std::shared_ptr<bt::Socket> HoldSocket(uint64_t& generation) const;
     void NoteSocketFailed(uint64_t generation);
+    // Runs op(socket) on the held socket; a failure is noted against that socket (BTMethodIO).
+    template <class Op>
+    auto OnSocket(Op op);
     void SendStatus();
     void SendConnected();
     void ShowMessageOnUi(const QString& text);
