@@ -1,7 +1,6 @@
 #include "livedata/core/MafAnalysis.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "livedata/core/AutoCorrection.h"
@@ -15,12 +14,23 @@ constexpr int kMinSpikes = 5;
 constexpr int64_t kMinRun = 60;
 constexpr int64_t kSettle = 30;  // samples after the run's start left out of the analysis
 
-int32_t Average(const Column& v, int64_t e) {
-    int64_t n = static_cast<int64_t>(v.size());
-    int64_t lo = std::max<int64_t>(e - 20, 0), hi = std::min<int64_t>(e + 19, n - 1);
+// dst[e] := the truncated mean of src over e-20..e+19, the window cut to the samples src
+// holds, for from <= e < to (to <= src.size()). One pass: the window's sum moves with e,
+// so a stop after hours of recording costs one add and one subtract a sample.
+void MovingAverage(const Column& src, Column& dst, int64_t from, int64_t to) {
+    if (from >= to) return;
+    const int64_t n = static_cast<int64_t>(src.size());
+    auto lo = [](int64_t e) { return std::max<int64_t>(e - 20, 0); };
+    auto hi = [n](int64_t e) { return std::min<int64_t>(e + 19, n - 1); };
+    auto at = [](int64_t i) { return static_cast<size_t>(i); };
     int64_t sum = 0;
-    for (int64_t i = lo; i <= hi; ++i) sum += v[static_cast<size_t>(i)];
-    return static_cast<int32_t>(std::trunc(static_cast<double>(sum) / static_cast<double>(hi - lo + 1)));
+    for (int64_t i = lo(from); i <= hi(from); ++i) sum += src[at(i)];
+    for (int64_t e = from;;) {
+        dst[at(e)] = static_cast<int32_t>(sum / (hi(e) - lo(e) + 1));  // truncates as before
+        if (++e == to) break;
+        if (e >= 21) sum -= src[at(e - 21)];    // the window's first sample leaves
+        if (e + 19 < n) sum += src[at(e + 19)];  // and a new last one comes, while there is one
+    }
 }
 
 // Walks the spike range; calls onSpike(l) where a spike starts and returns the count.
@@ -48,14 +58,14 @@ void SmoothMaf(Channels& c, int64_t from, int64_t to) {
     int64_t n = static_cast<int64_t>(std::min(c[kMaf].size(), c[kLogCorr].size()));
     from = std::max<int64_t>(from, 0);
     to = std::min(to, n);
-    for (int64_t e = from; e < to; ++e) c[kLogCorr][static_cast<size_t>(e)] = Average(c[kMaf], e);
+    MovingAverage(c[kMaf], c[kLogCorr], from, to);
 }
 
 void SmoothO2(Channels& c, int64_t from, int64_t to) {
     if (from < 20) return;
     int64_t n = static_cast<int64_t>(std::min(c[kO2].size(), c[kO2Sm].size()));
     to = std::min(to, n - 19);
-    for (int64_t e = from; e < to; ++e) c[kO2Sm][static_cast<size_t>(e)] = Average(c[kO2], e);
+    MovingAverage(c[kO2], c[kO2Sm], from, to);
 }
 
 MafAnalysisResult AnalyseMafSmoothing(Channels& c, size_t g,

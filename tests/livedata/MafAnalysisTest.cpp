@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "livedata/core/MafAnalysis.h"
@@ -126,4 +127,66 @@ TEST(Smoothing, MafWindowIsCutNearTheNewestSample) {
     EXPECT_EQ(c[kLogCorr][80], 79);  // 60..99 complete: 79.5
     EXPECT_EQ(c[kLogCorr][99], 89);  // 79..99 only: 89
     EXPECT_EQ(c[kLogCorr][79], 0);
+}
+
+namespace {
+
+// The 40-sample mean summed in full for each sample, as the window is defined.
+int32_t DirectMean(const Column& v, int64_t e) {
+    const int64_t n = static_cast<int64_t>(v.size());
+    const int64_t lo = std::max<int64_t>(e - 20, 0), hi = std::min<int64_t>(e + 19, n - 1);
+    int64_t sum = 0;
+    for (int64_t i = lo; i <= hi; ++i) sum += v[static_cast<size_t>(i)];
+    return static_cast<int32_t>(sum / (hi - lo + 1));
+}
+
+// Byte values of a channel: ramps, the range's limits, a sensor's swing and noise.
+int32_t Pattern(int kind, int i) {
+    switch (kind) {
+        case 0: return i % 256;                              // ramp through the byte range
+        case 1: return 255;                                  // the top of the range throughout
+        case 2: return 0;
+        case 3: return i % 2 ? 255 : 0;                      // limit to limit every sample
+        case 4: return (i / 37) % 2 ? 223 : 12;              // a narrowband sensor's rich/lean swing
+        case 5: return 90 + static_cast<int32_t>((i * 7919u) % 61u);  // a wideband sensor's noise
+        default: return static_cast<int32_t>((static_cast<uint32_t>(i) * 2654435761u) >> 24);
+    }
+}
+
+}  // namespace
+
+// The one-pass averages give what the full sum gives, sample for sample, for short channels,
+// windows cut at both ends, ranges across a storage block and values at the range's limits.
+TEST(Smoothing, OnePassAveragesEqualTheFullSum) {
+    const int lengths[] = {1, 19, 20, 21, 39, 40, 41, 59, 60, 61, 100,
+                           static_cast<int>(Column::kBlockSamples) + 45};
+    for (int n : lengths)
+        for (int kind = 0; kind <= 6; ++kind) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", pattern " << kind);
+            Channels c;
+            for (int i = 0; i < n; ++i) {
+                Sample s{};
+                s[kO2] = Pattern(kind, i);
+                s[kMaf] = Pattern(kind, i + 3);
+                c.Append(s);
+            }
+            const Channels before = c;
+            struct Range { int64_t from, to; };
+            const Range ranges[] = {{30, n - 20}, {20, n}, {0, n}, {n / 2, n / 2 + 1}, {n - 1, n}};
+            for (const Range& r : ranges) {
+                Channels o2 = before, maf = before;
+                SmoothO2(o2, r.from, r.to);
+                SmoothMaf(maf, r.from, r.to);
+                const int64_t o2To = std::min<int64_t>(r.to, n - 19);
+                for (int64_t e = 0; e < n; ++e) {
+                    const size_t i = static_cast<size_t>(e);
+                    const bool o2Done = r.from >= 20 && e >= r.from && e < o2To;
+                    ASSERT_EQ(o2[kO2Sm][i], o2Done ? DirectMean(before[kO2], e) : 0)
+                        << "O2 from " << r.from << " to " << r.to << " at " << e;
+                    const bool mafDone = e >= std::max<int64_t>(r.from, 0) && e < r.to;
+                    ASSERT_EQ(maf[kLogCorr][i], mafDone ? DirectMean(before[kMaf], e) : 0)
+                        << "MAF from " << r.from << " to " << r.to << " at " << e;
+                }
+            }
+        }
 }
