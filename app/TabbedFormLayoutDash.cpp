@@ -84,7 +84,12 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     auto* ect = new QVBoxLayout(DashEngineTemp_rect);
     ect->setContentsMargins(0, 0, 0, 0);
     ect->setSpacing(0);
-    DashEngineTemp_img = Glyph(DashEngineTemp_rect, "DashEngineTemp_img", "♨", "#ffb347");
+    auto* ectIcon = new FadeLabel(QString::fromUtf8("♨"), DashEngineTemp_rect);
+    ectIcon->setObjectName(QStringLiteral("DashEngineTemp_img"));
+    ectIcon->setWordWrap(true);
+    ectIcon->setAlignment(Qt::AlignCenter);
+    ectIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    DashEngineTemp_img = ectIcon;
     DashEngineTemp_img->setStyleSheet(QStringLiteral("font-size: 18px; color: #ffb347;"));
     ECT_txt = Label(DashEngineTemp_rect, "ECT_txt", QStringLiteral("0V"));
     ECT_txt->setAlignment(Qt::AlignCenter);
@@ -93,7 +98,7 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     ect->addWidget(DashEngineTemp_img);
     ect->addWidget(ECT_txt);
     DashEngineTemp_ani = new FormAnimation(this, QStringLiteral("DashEngineTemp_ani"), 300);
-    DashEngineTemp_ani->SetTarget(OpacityEffect(DashEngineTemp_img), "opacity", 1.0, 0.2);
+    DashEngineTemp_ani->SetTarget(ectIcon, "opacity", 1.0, 0.2);
     DashEngineTemp_ani->SetLoop(true, true);
     for (QWidget* w : std::initializer_list<QWidget*>{StartStop_rect, DashReadTab_rect,
                                                       DashWriteTab_rect, DashAutoRect,

@@ -1,11 +1,13 @@
 // Opacity of a widget, held by a QGraphicsOpacityEffect made on first use, so that a fade
-// animation can run on the effect's "opacity" property.
+// animation can run on the effect's "opacity" property; a FadeLabel holds its own.
 //
 // UI thread only.
 #pragma once
 
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
+
+#include "app/widgets/FadeLabel.h"
 
 namespace formui {
 
@@ -19,9 +21,15 @@ inline QGraphicsOpacityEffect* OpacityEffect(QWidget* w) {
     return e;
 }
 
-inline void SetOpacity(QWidget* w, double opacity) { OpacityEffect(w)->setOpacity(opacity); }
+inline void SetOpacity(QWidget* w, double opacity) {
+    if (auto* f = qobject_cast<FadeLabel*>(w))
+        f->SetOpacity(opacity);
+    else
+        OpacityEffect(w)->setOpacity(opacity);
+}
 
 inline double Opacity(QWidget* w) {
+    if (auto* f = qobject_cast<FadeLabel*>(w)) return f->Opacity();
     auto* e = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
     return e ? e->opacity() : 1.0;
 }

@@ -110,6 +110,9 @@ void Chart::SetBackGradient(bool visible, Qt::Orientation direction, const QColo
 }
 
 void Chart::SetBackGradientMiddle(const QColor& middle) {
+    // Set with every status of the live data: the same colour again would lay the chart
+    // out and paint it once more.
+    if (middle == gradMiddle_) return;
     gradMiddle_ = middle;
     ApplyBack();
 }

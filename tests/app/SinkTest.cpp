@@ -473,6 +473,80 @@ TEST_F(Sink, IconTapSwitchesTheBlinkAndOffShowsTheIconWhole) {
     EXPECT_EQ(formui::Opacity(form->DashEngineTemp_img), 1.0);
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Every posted event and every event they post in turn delivered.
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A tick draws the live values into the dashboard chart, then the autocorrection status
+// brings the chart's colour, mostly the one it has: the chart is painted once a tick.
+TEST_F(Sink, ATickPaintsTheDashboardChartOnce) {
+    form->MTabControl->setCurrentIndex(3);
+    PaintCounter chart(form->DashChart->viewport());
+    TAutoCorrMsg status;
+    status.MafMin = 40;
+    status.MafMax = 90;
+    status.Colour = 0xFF00FF00;
+    auto tick = [&](int i) {
+        table->UpdateDashValues(100 + 10 * i, 120 + 10 * i, 0, 60, 0, 0, 0);
+        TLiveDataMsg sample;
+        sample.Maf = 100 + 10 * i;
+        sample.Converter = 120 + 10 * i;
+        Send(sample);
+        Send(status);
+        Settle();
+    };
+    tick(0);  // the status's colour is new to the chart
+    for (int i = 1; i <= 3; ++i) {
+        chart.paints = 0;
+        tick(i);
+        EXPECT_EQ(chart.paints, 1) << "tick " << i;
+    }
+}
+
+// The temperature icon's fade is painted: half faded it shows its glyph dimmer, fully
+// faded not at all, and whole as it was.
+TEST_F(Sink, TheTemperatureIconIsPaintedAtItsOpacity) {
+    form->MTabControl->setCurrentIndex(3);
+    Settle();
+    QWidget* icon = form->DashEngineTemp_img;
+    auto glyphInk = [&](double opacity) {
+        formui::SetOpacity(icon, opacity);
+        // The icon over its button, as the window shows it.
+        const QImage image = form->DashEngineTemp_rect->grab(icon->geometry()).toImage();
+        const QImage button = [&] {
+            formui::SetOpacity(icon, 0.0);
+            return form->DashEngineTemp_rect->grab(icon->geometry()).toImage();
+        }();
+        formui::SetOpacity(icon, opacity);
+        int64_t ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += std::abs(qRed(image.pixel(x, y)) - qRed(button.pixel(x, y)));
+        return ink;
+    };
+    const int64_t whole = glyphInk(1.0), half = glyphInk(0.5), none = glyphInk(0.0);
+    EXPECT_GT(whole, 0) << "the glyph is drawn";
+    EXPECT_EQ(none, 0);
+    EXPECT_GT(half, whole / 4);
+    EXPECT_LT(half, whole * 3 / 4);
+    EXPECT_EQ(formui::Opacity(icon), 0.0);
+}
+
 // ---- the stream's end, whoever ends it -----------------------------------------------------
 
 // The engine is hot (ECT code 200, about 3.9 V): the temperature icon blinks while samples
