@@ -138,6 +138,12 @@ public:
         assert(sizeof(T) == width_ && k < blocks_.size());
         return reinterpret_cast<const T*>(blocks_[k].get());
     }
+    // Block k's cells to rewrite in place (values up to size()).
+    template <class T>
+    T* BlockData(size_t k) {
+        assert(sizeof(T) == width_ && k < blocks_.size());
+        return reinterpret_cast<T*>(blocks_[k].get());
+    }
 
     // Bytes held: the blocks and their index.
     size_t CapacityBytes() const {

@@ -15,21 +15,30 @@ constexpr int64_t kMinRun = 60;
 constexpr int64_t kSettle = 30;  // samples after the run's start left out of the analysis
 
 // dst[e] := the truncated mean of src over e-20..e+19, the window cut to the samples src
-// holds, for from <= e < to (to <= src.size()). One pass: the window's sum moves with e,
-// so a stop after hours of recording costs one add and one subtract a sample.
-void MovingAverage(const Column& src, Column& dst, int64_t from, int64_t to) {
+// holds, for from <= e < to (to <= src.size() and dst.size()). One pass: the window's sum
+// moves with e, and the cells are read and written in their own types, so a stop after
+// hours of recording costs one add and one subtract a sample.
+template <int Src, int Dst>
+void MovingAverage(Channels& c, int64_t from, int64_t to) {
     if (from >= to) return;
+    using S = ChannelValue<Src>;
+    using D = ChannelValue<Dst>;
+    const Column& src = c[Src];
+    Column& dst = c[Dst];
     const int64_t n = static_cast<int64_t>(src.size());
     auto lo = [](int64_t e) { return std::max<int64_t>(e - 20, 0); };
     auto hi = [n](int64_t e) { return std::min<int64_t>(e + 19, n - 1); };
-    auto at = [](int64_t i) { return static_cast<size_t>(i); };
-    int64_t sum = 0;
-    for (int64_t i = lo(from); i <= hi(from); ++i) sum += src[at(i)];
+    auto block = [](int64_t i) { return static_cast<size_t>(i) >> Column::kBlockShift; };
+    auto cell = [](int64_t i) { return static_cast<size_t>(i) & Column::kBlockMask; };
+    auto get = [&](int64_t i) -> int32_t { return src.BlockData<S>(block(i))[cell(i)]; };
+    int32_t sum = 0;  // 40 values of at most 16 bits
+    for (int64_t i = lo(from); i <= hi(from); ++i) sum += get(i);
     for (int64_t e = from;;) {
-        dst[at(e)] = static_cast<int32_t>(sum / (hi(e) - lo(e) + 1));  // truncates as before
+        const auto count = static_cast<int32_t>(hi(e) - lo(e) + 1);
+        dst.BlockData<D>(block(e))[cell(e)] = static_cast<D>(sum / count);  // truncates as before
         if (++e == to) break;
-        if (e >= 21) sum -= src[at(e - 21)];    // the window's first sample leaves
-        if (e + 19 < n) sum += src[at(e + 19)];  // and a new last one comes, while there is one
+        if (e >= 21) sum -= get(e - 21);    // the window's first sample leaves
+        if (e + 19 < n) sum += get(e + 19);  // and a new last one comes, while there is one
     }
 }
 
@@ -58,14 +67,14 @@ void SmoothMaf(Channels& c, int64_t from, int64_t to) {
     int64_t n = static_cast<int64_t>(std::min(c[kMaf].size(), c[kLogCorr].size()));
     from = std::max<int64_t>(from, 0);
     to = std::min(to, n);
-    MovingAverage(c[kMaf], c[kLogCorr], from, to);
+    MovingAverage<kMaf, kLogCorr>(c, from, to);
 }
 
 void SmoothO2(Channels& c, int64_t from, int64_t to) {
     if (from < 20) return;
     int64_t n = static_cast<int64_t>(std::min(c[kO2].size(), c[kO2Sm].size()));
     to = std::min(to, n - 19);
-    MovingAverage(c[kO2], c[kO2Sm], from, to);
+    MovingAverage<kO2, kO2Sm>(c, from, to);
 }
 
 MafAnalysisResult AnalyseMafSmoothing(Channels& c, size_t g,
