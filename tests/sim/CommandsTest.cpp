@@ -216,6 +216,56 @@ TEST_F(SimTest, EverythingReceivedIsRecorded) {
     EXPECT_TRUE(sim.Commands().empty());
 }
 
+// An owner that runs for hours keeps no records: after a stream, the live corrections of
+// an autocorrection, a table write and a firmware block nothing is kept, the counts are
+// right and every answer is as with records.
+TEST_F(SimTest, WithRecordsOffNothingIsKeptWhileCountsAndAnswersGoOn) {
+    Send(proto::kStopVersion);
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{23});
+    sim.SetRecording(false);  // what was kept goes too
+    EXPECT_TRUE(sim.ReceivedBytes().empty());
+    EXPECT_TRUE(sim.Commands().empty());
+
+    Send(proto::kStopStream);
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<uint8_t> frame = Receive(proto::kFrameSize);
+        ASSERT_EQ(frame.size(), size_t{proto::kFrameSize});
+        EXPECT_TRUE(proto::FrameCrcOk(frame.data())) << "frame " << i;
+    }
+    constexpr int kCorrections = 300;
+    for (int i = 1; i <= kCorrections; ++i) {
+        const auto data = proto::CorrectionData(i % 2 ? -(i % 40) : i % 40);
+        Send(proto::kCorrection);
+        Send(std::vector<uint8_t>(data.begin(), data.end()));
+    }
+    ASSERT_TRUE(sim.WaitForCommand("fiuc", kCorrections));
+    EXPECT_EQ(sim.LiveCorrection(), kCorrections % 40);
+    Send(proto::kStop);
+    Drain();
+
+    sim.SetEepromProgress(8, 8, 1, 0);
+    Send(proto::kStopWrite);
+    const Table t = Ramp(9);
+    const size_t early = WriteTable(*link, t);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(ReceiveProgress(8, early).back(), 8u);
+    ASSERT_TRUE(sim.WaitFor([&] { return !sim.WritingTable(); }));
+    EXPECT_EQ(sim.StoredTable(), t);
+    Send(proto::kFirmware);
+    Send(std::vector<uint8_t>{0x00, 0x02, 0xA1, 0xA2});
+    EXPECT_EQ(Receive(1), std::vector<uint8_t>{proto::kFirmwareAck});
+
+    EXPECT_TRUE(sim.ReceivedBytes().empty());
+    EXPECT_TRUE(sim.Commands().empty());
+    EXPECT_TRUE(sim.CommandNames().empty());
+    EXPECT_TRUE(sim.FirmwareBlocks().empty());
+    EXPECT_EQ(sim.FirmwareBlockCount(), 1u);
+    const std::pair<const char*, size_t> counts[] = {
+        {"fius", 4}, {"fiuv", 1}, {"fiul", 1}, {"fiuc", kCorrections}, {"fiuw", 1}, {"fiud", 1},
+        {"fiur", 0}};
+    for (const auto& [name, n] : counts) EXPECT_EQ(sim.CommandCount(name), n) << name;
+}
+
 TEST_F(SimTest, FirmwareBlockContentIsNeverTakenAsACommand) {
     Send(proto::kFirmware);
     // A block whose content spells "fiur", "fiuk" and "fiud": kept as firmware, one answer.

@@ -181,6 +181,12 @@ public:
     void LeaveFirmwareMode();
 
     // --- what happened ----------------------------------------------------------------
+    // Records are on by default: every byte, command and firmware block taken is kept
+    // until ClearRecords(). Off, for an owner that runs for hours (the demo), none is kept
+    // and what was kept goes: ReceivedBytes(), Commands(), CommandNames() and
+    // FirmwareBlocks() stay empty, while the counts go on (CommandCount, WaitForCommand,
+    // FirmwareBlockCount; one count per command name, so they stay small).
+    void SetRecording(bool on);
     std::vector<uint8_t> ReceivedBytes() const;
     std::vector<Command> Commands() const;
     std::vector<std::string> CommandNames() const;
@@ -194,6 +200,7 @@ public:
     void ClearRecords();
 
     std::vector<std::vector<uint8_t>> FirmwareBlocks() const;  // with their length bytes
+    size_t FirmwareBlockCount() const;  // blocks taken since the records were cleared
     bool InFirmwareMode() const;
     // True from "fiuw" until the table is stored or the write is abandoned.
     bool WritingTable() const;

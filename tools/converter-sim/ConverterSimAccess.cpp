@@ -190,6 +190,18 @@ void ConverterSim::LeaveFirmwareMode() {
 
 // --- records -----------------------------------------------------------------------------
 
+void ConverterSim::SetRecording(bool on) {
+    std::lock_guard lock(impl_->mu);
+    Impl& d = *impl_;
+    d.recording = on;
+    if (on) return;
+    // Freed, not only emptied: the owner turns records off to keep its memory flat.
+    std::vector<uint8_t>().swap(d.received);
+    std::vector<Command>().swap(d.commands);
+    std::vector<std::vector<uint8_t>>().swap(d.blocks);
+    d.writeRecord = Impl::kNoRecord;
+}
+
 std::vector<uint8_t> ConverterSim::ReceivedBytes() const {
     std::lock_guard lock(impl_->mu);
     return impl_->received;
@@ -209,8 +221,8 @@ std::vector<std::string> ConverterSim::CommandNames() const {
 
 size_t ConverterSim::CommandCount(const std::string& name) const {
     std::lock_guard lock(impl_->mu);
-    return static_cast<size_t>(std::count_if(impl_->commands.begin(), impl_->commands.end(),
-                                             [&](const Command& c) { return c.name == name; }));
+    const auto it = impl_->commandCounts.find(name);
+    return it == impl_->commandCounts.end() ? 0 : it->second;
 }
 
 bool ConverterSim::WaitForCommand(const std::string& name, size_t n, int64_t realMs) const {
@@ -234,11 +246,18 @@ void ConverterSim::ClearRecords() {
     impl_->commands.clear();
     impl_->writeRecord = Impl::kNoRecord;
     impl_->blocks.clear();
+    impl_->commandCounts.clear();
+    impl_->firmwareBlockCount = 0;
 }
 
 std::vector<std::vector<uint8_t>> ConverterSim::FirmwareBlocks() const {
     std::lock_guard lock(impl_->mu);
     return impl_->blocks;
+}
+
+size_t ConverterSim::FirmwareBlockCount() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->firmwareBlockCount;
 }
 
 bool ConverterSim::InFirmwareMode() const {

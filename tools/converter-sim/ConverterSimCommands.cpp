@@ -15,7 +15,12 @@ void ConverterSim::Impl::Record(const std::string& name, double now, bool comple
     c.name = name;
     c.atMs = static_cast<int64_t>(now);
     c.complete = complete;
-    commands.push_back(std::move(c));
+    Keep(std::move(c));
+}
+
+void ConverterSim::Impl::Keep(Command c) {
+    ++commandCounts[c.name];
+    if (recording) commands.push_back(std::move(c));
 }
 
 void ConverterSim::Impl::ProcessInput(double now) {
@@ -33,7 +38,7 @@ void ConverterSim::Impl::ProcessInput(double now) {
 }
 
 void ConverterSim::Impl::Take(uint8_t byte, double now) {
-    received.push_back(byte);
+    if (recording) received.push_back(byte);
     switch (mode) {
     case Mode::kData:
         data.push_back(byte);
@@ -97,7 +102,7 @@ void ConverterSim::Impl::Dispatch(const std::string& name, double now) {
         // Recorded at once and filled as the bytes come, so that a test sees how far a
         // write got without waiting for its stall time.
         Record(name, now, false);
-        writeRecord = commands.size() - 1;
+        writeRecord = recording ? commands.size() - 1 : kNoRecord;
         return;
     case 't': collect(proto::kTableSize); return;
     case 'c':
@@ -132,7 +137,7 @@ void ConverterSim::Impl::FinishData(double now) {
     c.name = dataFor;
     c.data = data;
     c.atMs = static_cast<int64_t>(now);
-    commands.push_back(c);
+    Keep(std::move(c));
     mode = Mode::kCommand;
     switch (dataFor[3]) {
     case 't': std::copy(data.begin(), data.end(), working.begin()); break;
@@ -170,7 +175,8 @@ void ConverterSim::Impl::TakeFirmwareByte(uint8_t byte, double now) {
     block.push_back(byte);
     if (block.size() == 2) blockNeed = 2 + (static_cast<size_t>(block[0]) << 8) + block[1];
     if (block.size() < 2 || block.size() < blockNeed) return;
-    blocks.push_back(block);
+    ++firmwareBlockCount;
+    if (recording) blocks.push_back(block);
     block.clear();
     blockNeed = 0;
     int answer = proto::kFirmwareAck;
@@ -198,8 +204,7 @@ void ConverterSim::Impl::RunTimers(double now) {
     switch (mode) {
     case Mode::kData:
         if (now - lastInMs >= dataTimeoutMs) {
-            Command c{dataFor, data, static_cast<int64_t>(now), false};
-            commands.push_back(c);
+            Keep(Command{dataFor, data, static_cast<int64_t>(now), false});
             mode = Mode::kCommand;
         }
         break;

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@ struct ConverterSim::Impl {
     void ReplyTable(double now);
     void RunTimers(double now);
     void Record(const std::string& name, double now, bool complete = true);
+    void Keep(Command c);  // counts it, and records it when recording
 
     // --- stream (ConverterSimStream.cpp) ---
     void StartStream(double now);
@@ -149,8 +151,11 @@ struct ConverterSim::Impl {
     bool neverStops = false;
 
     // Records.
+    bool recording = true;
     std::vector<uint8_t> received;
     std::vector<Command> commands;
+    std::map<std::string, size_t> commandCounts;  // by name, recording or not
+    size_t firmwareBlockCount = 0;
     uint64_t bytesSent = 0;
 };
 

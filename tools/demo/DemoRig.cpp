@@ -26,6 +26,9 @@ Rig::Rig() {
     // After an update the converter takes commands again 2 s after the last firmware byte
     // (its restart), not 10 s: the gap between two blocks is the program's 0.5 s purge.
     converter_.SetFirmwareIdleMs(2000);
+    // The demo runs for hours and reads only counts: the bytes and commands the converter
+    // takes (the autocorrection's live correction, several a second) are not kept.
+    converter_.SetRecording(false);
     converter_.Start();
     // The list in the order the system gives it: the search passes over the headset.
     bt::sim::SimDeviceSetup headset;

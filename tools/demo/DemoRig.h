@@ -3,7 +3,8 @@
 // drives a cycle of idle, part throttle, full throttle and coasting. The simulated engine
 // wants a little more output than the converter's first table gives, so the O2 reading
 // leans out and the autocorrection has something to do. After a firmware update the
-// converter takes commands again 2 s after the last firmware byte.
+// converter takes commands again 2 s after the last firmware byte. The simulator keeps
+// no records, only its counts (ConverterSim::SetRecording).
 //
 // The rig outlives every link over it: make it before the main form, free it after.
 #pragma once

@@ -378,11 +378,11 @@ bool Session::Run(const QString& firmwarePath) {
         return false;
     const QString updated =
         QString::fromUtf8("Firmware updated successfully.\n\nПрошивка успешно обновлена");
-    if (told != updated || converter.FirmwareBlocks().empty()) {
+    if (told != updated || converter.FirmwareBlockCount() == 0) {
         std::fprintf(stderr, "converter-demo: firmware update: %s\n", qPrintable(told));
         return false;
     }
-    std::printf("firmware: %zu blocks taken by the simulator\n", converter.FirmwareBlocks().size());
+    std::printf("firmware: %zu blocks taken by the simulator\n", converter.FirmwareBlockCount());
     // Once the converter has restarted, the dashboard runs again.
     if (!WaitFor("converter restart after the update", [&] { return !converter.InFirmwareMode(); }) ||
         !ToPage(3) || !Settle() || !Tap("StartStop_rect") ||
