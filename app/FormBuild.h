@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QToolButton>
 
+#include "app/widgets/FadeLabel.h"
 #include "app/widgets/TapRect.h"
 #include "platform/NumberBox.h"
 
@@ -29,11 +30,17 @@ inline constexpr int kTouch = 44;
 inline constexpr QRgb kButtonFrom = 0xFF041C51;
 inline constexpr QRgb kButtonTo = 0xFF484F6E;
 
-inline QLabel* Label(QWidget* parent, const char* name, const QString& text = {}) {
-    auto* l = new QLabel(text, parent);
+template <class L = QLabel>
+inline L* Label(QWidget* parent, const char* name, const QString& text = {}) {
+    auto* l = new L(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setWordWrap(true);
     return l;
+}
+
+// A label that fades in and out by itself (see FadeLabel).
+inline FadeLabel* FadingLabel(QWidget* parent, const char* name, const QString& text = {}) {
+    return Label<FadeLabel>(parent, name, text);
 }
 
 inline QToolButton* Tool(QWidget* parent, const char* name, const QString& text,

@@ -143,8 +143,10 @@ void TTabbedForm::Corr_numboxChange() {
     }
     const QColor colour =
         QColor::fromRgba(DashChart->isHidden() ? kCorrTextOverGauges : kCorrTextOverChart);
-    Corr_txt->setStyleSheet(QStringLiteral("font-size: 64px; font-weight: bold; color: %1;")
-                                .arg(colour.name()));
+    // A style sheet set again is applied again: only a new colour is.
+    const QString sheet =
+        QStringLiteral("font-size: 64px; font-weight: bold; color: %1;").arg(colour.name());
+    if (Corr_txt->styleSheet() != sheet) Corr_txt->setStyleSheet(sheet);
     CorrTxt_ani->Start();
 
     const bool autoOn = !DashAutoEnabled_img->isHidden();

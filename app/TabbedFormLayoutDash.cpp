@@ -13,8 +13,9 @@ using namespace formui;
 namespace {
 
 // A picture drawn as a large glyph.
-QLabel* Glyph(QWidget* parent, const char* name, const char* glyph, const char* colour) {
-    QLabel* l = Label(parent, name, QString::fromUtf8(glyph));
+template <class L = QLabel>
+L* Glyph(QWidget* parent, const char* name, const char* glyph, const char* colour) {
+    L* l = Label<L>(parent, name, QString::fromUtf8(glyph));
     l->setAlignment(Qt::AlignCenter);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: %1;")
@@ -84,11 +85,8 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     auto* ect = new QVBoxLayout(DashEngineTemp_rect);
     ect->setContentsMargins(0, 0, 0, 0);
     ect->setSpacing(0);
-    auto* ectIcon = new FadeLabel(QString::fromUtf8("♨"), DashEngineTemp_rect);
-    ectIcon->setObjectName(QStringLiteral("DashEngineTemp_img"));
-    ectIcon->setWordWrap(true);
-    ectIcon->setAlignment(Qt::AlignCenter);
-    ectIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It blinks while the engine is hot: it fades by itself.
+    FadeLabel* ectIcon = Glyph<FadeLabel>(DashEngineTemp_rect, "DashEngineTemp_img", "♨", "#ffb347");
     DashEngineTemp_img = ectIcon;
     DashEngineTemp_img->setStyleSheet(QStringLiteral("font-size: 18px; color: #ffb347;"));
     ECT_txt = Label(DashEngineTemp_rect, "ECT_txt", QStringLiteral("0V"));
@@ -256,13 +254,16 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     mg->addWidget(SpeedButton3, 0, 1);
     DashMiniGauges->hide();
     cf->addWidget(DashMiniGauges, 1);
-    Corr_txt = Label(DashChartFrame, "Corr_txt", QStringLiteral("0%"));
+    // It fades over the chart after each change of the correction: by itself, so that its
+    // fade costs no more than painting the chart under it.
+    FadeLabel* corrText = FadingLabel(DashChartFrame, "Corr_txt", QStringLiteral("0%"));
+    Corr_txt = corrText;
     Corr_txt->setAlignment(Qt::AlignCenter);
     Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
     Corr_txt->setStyleSheet(QStringLiteral("font-size: 64px; font-weight: bold; color: black;"));
     SetOpacity(Corr_txt, 0.6);
     CorrTxt_ani = new FormAnimation(this, QStringLiteral("CorrTxt_ani"), 1000, 1000);
-    CorrTxt_ani->SetTarget(OpacityEffect(Corr_txt), "opacity", 0.5, 0.0);
+    CorrTxt_ani->SetTarget(corrText, "opacity", 0.5, 0.0);
     v->addWidget(DashChartFrame, 1);
 
     // Correction: the dial, the box with its buttons, the dial types.
