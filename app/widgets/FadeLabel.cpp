@@ -1,5 +1,6 @@
 #include "app/widgets/FadeLabel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
@@ -8,7 +9,38 @@ void FadeLabel::SetOpacity(double opacity) {
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity == opacity_) return;
     opacity_ = opacity;
-    update();
+    update(InkRect());
+}
+
+int FadeLabel::TextFlags() const {
+    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (wordWrap()) flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+QRect FadeLabel::InkRect() const {
+    const QRect ink = fontMetrics().boundingRect(contentsRect(), TextFlags(), text());
+    return ink.adjusted(-2, -2, 2, 2) & rect();
+}
+
+const QPixmap& FadeLabel::Picture() {
+    const QColor colour = palette().color(foregroundRole());
+    const qreal dpr = devicePixelRatioF();
+    if (picture_.isNull() || pictureText_ != text() || pictureFont_ != font() ||
+        pictureColour_ != colour || picture_.size() != size() * dpr ||
+        picture_.devicePixelRatio() != dpr) {
+        picture_ = QPixmap(size() * dpr);
+        picture_.setDevicePixelRatio(dpr);
+        picture_.fill(Qt::transparent);
+        QPainter p(&picture_);
+        p.setFont(font());
+        style()->drawItemText(&p, contentsRect(), TextFlags(), palette(), isEnabled(), text(),
+                              foregroundRole());
+        pictureText_ = text();
+        pictureFont_ = font();
+        pictureColour_ = colour;
+    }
+    return picture_;
 }
 
 void FadeLabel::paintEvent(QPaintEvent* e) {
@@ -17,9 +49,9 @@ void FadeLabel::paintEvent(QPaintEvent* e) {
         return;
     }
     if (opacity_ <= 0.0) return;
+    const QPixmap& picture = Picture();
     QPainter p(this);
     p.setOpacity(opacity_);
-    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
-    if (wordWrap()) flags |= Qt::TextWordWrap;
-    style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), text(), foregroundRole());
+    p.setClipRegion(e->region());
+    p.drawPixmap(0, 0, picture);
 }
