@@ -5,6 +5,8 @@
 // The stream's end runs the real logger over the simulator: the user's stop and the ends
 // that come by themselves.
 #include <QLocale>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <functional>
 
@@ -478,10 +480,14 @@ class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent*>(e)->region();
+        }
         return false;
     }
     int paints = 0;
+    QRegion region;  // what the paints covered
 };
 
 // Every posted event and every event they post in turn delivered.
@@ -545,6 +551,27 @@ TEST_F(Sink, TheTemperatureIconIsPaintedAtItsOpacity) {
     EXPECT_GT(half, whole / 4);
     EXPECT_LT(half, whole * 3 / 4);
     EXPECT_EQ(formui::Opacity(icon), 0.0);
+}
+
+// A step of the correction text's fade repaints the chart under the text, not the whole
+// chart the text's label lies over.
+TEST_F(Sink, AFadeStepOfTheCorrectionTextRepaintsTheChartOnlyUnderTheText) {
+    form->MTabControl->setCurrentIndex(3);
+    form->Corr_numbox->setValue(10);  // the text shows, half faded, before its fade starts
+    Settle();
+    ASSERT_EQ(formui::Opacity(form->Corr_txt), 0.5);
+    QWidget* viewport = form->DashChart->viewport();
+    PaintCounter chart(viewport);
+    formui::SetOpacity(form->Corr_txt, 0.3);
+    Settle();
+    ASSERT_GE(chart.paints, 1);
+    const QRect painted = chart.region.boundingRect();
+    const QRect text = form->Corr_txt->fontMetrics().boundingRect(form->Corr_txt->text());
+    EXPECT_LT(painted.width(), viewport->width() * 3 / 4) << "the text is about 200 pixels wide";
+    EXPECT_LT(painted.height(), viewport->height() / 2);
+    EXPECT_GE(painted.width(), text.width()) << "all of the text";
+    const QPoint centre = form->Corr_txt->mapTo(viewport->window(), form->Corr_txt->rect().center());
+    EXPECT_TRUE(painted.contains(viewport->mapFrom(viewport->window(), centre)));
 }
 
 // ---- the stream's end, whoever ends it -----------------------------------------------------
