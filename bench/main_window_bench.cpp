@@ -26,7 +26,7 @@
 //   poll of glib's main loop) and split at the periods' ends; median and p99, the thread's
 //   CPU time beside it. Then the same with the coolant cold, so the icon does not blink
 //   (ui-busy-per-period-ms-blink-off). paints-per-second: paint events of the form's
-//   widgets in the blink-on period phase; dash-chart-paints-per-tick: DashChart's paint
+//   widgets with the blink on; dash-chart-paints-per-tick: DashChart's paint
 //   events per logger tick there.
 // - stall-*-ms: the longest time the UI thread could not serve the user: a 2 ms heartbeat
 //   timer on the UI thread (run only then), its longest gap between two firings less the
