@@ -8,6 +8,7 @@
 #include "app/FormBuild.h"
 #include "app/TabbedForm.h"
 #include "app/widgets/Opacity.h"
+#include "app/widgets/SteadyHints.h"
 #include "platform/chart/Chart.h"
 
 using namespace formui;
@@ -83,6 +84,7 @@ void TTabbedForm::BuildControls() {
         MTabControl->addTab(pages[i], QString::fromLatin1(titles[i]));
     }
     MTabControl->tabBar()->hide();
+    new SteadyHints(MTabControl);  // a page's new readings repaint what changed, not the window
     root->addWidget(MTabControl, 1);
 
     BuildPageBar();

@@ -574,6 +574,38 @@ TEST_F(Sink, AFadeStepOfTheCorrectionTextRepaintsTheChartOnlyUnderTheText) {
     EXPECT_TRUE(painted.contains(viewport->mapFrom(viewport->window(), centre)));
 }
 
+// New readings and a new correction (each status of a running autocorrection brings one)
+// repaint what changed: the page is laid out again, but the window around it is not, and
+// the controls that did not change are not painted again.
+TEST_F(Sink, NewReadingsRepaintTheReadingsAndNotTheWholeWindow) {
+    form->MTabControl->setCurrentIndex(3);
+    Settle();
+    PaintCounter rpm(form->RPMValue_lbl), minus(form->ButtonMinus), autoButton(form->DashAutoRect);
+    for (int i = 1; i <= 3; ++i) {
+        TLiveDataMsg sample;
+        sample.Rpm = 800 * i + 7;  // a longer text each time
+        sample.Maf = 40 * i;
+        sample.O2Gauge = 50 * i;
+        Send(sample);
+        form->Corr_numbox->setValue(10 * i);
+        Settle();
+    }
+    EXPECT_GE(rpm.paints, 3);
+    EXPECT_EQ(minus.paints, 0);
+    EXPECT_EQ(autoButton.paints, 0);
+}
+
+// A page that needs more room than it had still lays the window out.
+TEST_F(Sink, APageThatNeedsMoreRoomLaysTheWindowOutAgain) {
+    form->MTabControl->setCurrentIndex(3);
+    Settle();
+    const int before = form->minimumHeight();
+    form->Corr_dial->setMinimumHeight(form->height() + 200);
+    Settle();
+    EXPECT_GT(form->minimumHeight(), before + 150);
+    form->Corr_dial->setMinimumHeight(0);
+}
+
 // ---- the stream's end, whoever ends it -----------------------------------------------------
 
 // The engine is hot (ECT code 200, about 3.9 V): the temperature icon blinks while samples
