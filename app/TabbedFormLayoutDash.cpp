@@ -86,8 +86,7 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     ect->setContentsMargins(0, 0, 0, 0);
     ect->setSpacing(0);
     // It blinks while the engine is hot: it fades by itself.
-    FadeLabel* ectIcon = Glyph<FadeLabel>(DashEngineTemp_rect, "DashEngineTemp_img", "♨", "#ffb347");
-    DashEngineTemp_img = ectIcon;
+    DashEngineTemp_img = Glyph<FadeLabel>(DashEngineTemp_rect, "DashEngineTemp_img", "♨", "#ffb347");
     DashEngineTemp_img->setStyleSheet(QStringLiteral("font-size: 18px; color: #ffb347;"));
     ECT_txt = Label(DashEngineTemp_rect, "ECT_txt", QStringLiteral("0V"));
     ECT_txt->setAlignment(Qt::AlignCenter);
@@ -96,7 +95,7 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     ect->addWidget(DashEngineTemp_img);
     ect->addWidget(ECT_txt);
     DashEngineTemp_ani = new FormAnimation(this, QStringLiteral("DashEngineTemp_ani"), 300);
-    DashEngineTemp_ani->SetTarget(ectIcon, "opacity", 1.0, 0.2);
+    DashEngineTemp_ani->SetTarget(FadeTarget(DashEngineTemp_img), "opacity", 1.0, 0.2);
     DashEngineTemp_ani->SetLoop(true, true);
     for (QWidget* w : std::initializer_list<QWidget*>{StartStop_rect, DashReadTab_rect,
                                                       DashWriteTab_rect, DashAutoRect,
@@ -256,14 +255,13 @@ QWidget* TTabbedForm::BuildDashboardPage() {
     cf->addWidget(DashMiniGauges, 1);
     // It fades over the chart after each change of the correction: by itself, so that its
     // fade costs no more than painting the chart under it.
-    FadeLabel* corrText = FadingLabel(DashChartFrame, "Corr_txt", QStringLiteral("0%"));
-    Corr_txt = corrText;
+    Corr_txt = FadingLabel(DashChartFrame, "Corr_txt", QStringLiteral("0%"));
     Corr_txt->setAlignment(Qt::AlignCenter);
     Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
     Corr_txt->setStyleSheet(QStringLiteral("font-size: 64px; font-weight: bold; color: black;"));
     SetOpacity(Corr_txt, 0.6);
     CorrTxt_ani = new FormAnimation(this, QStringLiteral("CorrTxt_ani"), 1000, 1000);
-    CorrTxt_ani->SetTarget(corrText, "opacity", 0.5, 0.0);
+    CorrTxt_ani->SetTarget(FadeTarget(Corr_txt), "opacity", 0.5, 0.0);
     v->addWidget(DashChartFrame, 1);
 
     // Correction: the dial, the box with its buttons, the dial types.

@@ -21,6 +21,12 @@ inline QGraphicsOpacityEffect* OpacityEffect(QWidget* w) {
     return e;
 }
 
+// What a fade animation runs "opacity" on: a FadeLabel itself, any other widget its effect.
+inline QObject* FadeTarget(QWidget* w) {
+    if (auto* f = qobject_cast<FadeLabel*>(w)) return f;
+    return OpacityEffect(w);
+}
+
 inline void SetOpacity(QWidget* w, double opacity) {
     if (auto* f = qobject_cast<FadeLabel*>(w))
         f->SetOpacity(opacity);

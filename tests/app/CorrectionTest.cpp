@@ -21,12 +21,6 @@ protected:
 
     TZelvoLog* Log() { return Access::Log(*form); }
     double Corr() { return form->Corr_numbox->value(); }
-    // A "fiub" that must arrive after everything sent before it.
-    bool SentinelArrived() {
-        const size_t before = converter.CommandCount("fiub");
-        table->SendTpsSmoothing(1);
-        return testutil::PumpUntil([&] { return converter.CommandCount("fiub") > before; }, 60000);
-    }
     bool CommandArrives(const char* name, size_t n = 1) {
         return testutil::PumpUntil([&] { return converter.CommandCount(name) >= n; }, 60000);
     }

@@ -79,6 +79,13 @@ protected:
         return true;
     }
 
+    // A "fiub" sent now that has arrived: the converter has everything sent before it.
+    bool SentinelArrived() {
+        const size_t before = converter.CommandCount("fiub");
+        table->SendTpsSmoothing(1);
+        return testutil::PumpUntil([&] { return converter.CommandCount("fiub") > before; }, 60000);
+    }
+
     template <class T>
     T* Find(const char* name) {
         return form->findChild<T*>(QString::fromLatin1(name));

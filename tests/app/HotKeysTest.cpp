@@ -376,9 +376,7 @@ TEST_F(HotKeys, SpaceAfterTheCalibrationIsTheMarkerAndCalibratesNoMore) {
     QTest::keyRelease(form->windowHandle(), Qt::Key_Space);
     EXPECT_FALSE(Log()->FMarkerRequest.load());
     // A command sent now arrives after anything the key could have sent.
-    const size_t before = converter.CommandCount("fiub");
-    table->SendTpsSmoothing(1);
-    ASSERT_TRUE(Arrived("fiub", before + 1));
+    ASSERT_TRUE(SentinelArrived());
     EXPECT_EQ(converter.CommandCount("fiuz"), 1u);
     EXPECT_TRUE(form->DashboardRunning());
     form->StartStop_rectClick();
@@ -408,9 +406,7 @@ class TypingIntoABox : public HotKeys, public ::testing::WithParamInterface<Type
 protected:
     // The uploads the converter has had once everything sent so far is in.
     size_t Uploads() {
-        const size_t before = converter.CommandCount("fiub");
-        table->SendTpsSmoothing(1);
-        EXPECT_TRUE(Arrived("fiub", before + 1));
+        EXPECT_TRUE(SentinelArrived());
         return converter.CommandCount("fiut");
     }
     void Type(const char* text) {

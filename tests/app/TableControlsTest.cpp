@@ -75,10 +75,7 @@ class UndoOfAReset : public FormTest, public ::testing::WithParamInterface<Reset
 protected:
     // The uploads the converter has had once everything sent so far is in.
     size_t Uploads() {
-        const size_t before = converter.CommandCount("fiub");
-        table->SendTpsSmoothing(1);
-        EXPECT_TRUE(testutil::PumpUntil(
-            [&] { return converter.CommandCount("fiub") > before; }, 60000));
+        EXPECT_TRUE(SentinelArrived());
         return converter.CommandCount("fiut");
     }
     // The settings boxes, the invert switches and the threshold boxes show the image:
